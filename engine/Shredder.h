@@ -1,0 +1,162 @@
+// The shredding engine: overwrites files, folders, devices, free space, file slack and
+// registry keys, and deletes what it overwrote.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/Component.h"
+
+class TVelProgressDialog;
+
+enum TShredMethod : uint8_t {
+  smZeros = 0,
+  smOnes = 1,
+  smPseudorandom = 2,
+  smRCMP = 3,
+  smUSDOD_E = 4,
+  smUSDOD_ECE = 5,
+  smGutmann = 6,
+};
+constexpr int ShredMethodCount = 7;
+
+enum TShredResult : int8_t {
+  srSuccess = 1,
+  srError = -1,
+  srUserCancel = -2,
+};
+
+using TShredBlock = std::vector<uint8_t>;
+using TShredFreeSpaceBlock = std::vector<uint8_t>;
+
+struct TShredFreeSpaceBlockObj {
+  TShredFreeSpaceBlock BLANK_FREESPACE_BLOCK;
+};
+
+class TShredder;
+
+// Host-supplied pass data: fills outputBlock for passNumber; bytesRequired is the block's
+// highest index (its length less one). Clearing generatedOK fails the pass.
+using TGenerateOverwriteDataEvent = std::function<void(TShredder* Sender, int32_t passNumber, uint32_t bytesRequired,
+                                                       bool& generatedOK, TShredBlock& outputBlock)>;
+using TNotifyStartingFileOverwritePass =
+    std::function<void(TShredder* Sender, const std::wstring& itemName, int32_t passNumber, int32_t totalPasses)>;
+using TCheckForUserCancel = std::function<void(TShredder* Sender, bool& userCancelled)>;
+
+// Passes per method; a negative entry means "IntPasses".
+extern const int32_t ShredMethodPasses[ShredMethodCount];
+
+// Title of a method, from the string table.
+std::wstring ShredMethodTitle(TShredMethod method);
+
+// The three bytes that Gutmann passes 5 to 31 lay across the block.
+struct TGutmannPattern {
+  uint8_t bytes[3];
+};
+TGutmannPattern GutmannPattern(int32_t passNumber);
+
+// The 18-character stamp of the third RCMP pass: "1.40" (with the given decimal separator)
+// followed by the date and time as yyyymmddhhnnss.
+std::wstring RcmpStamp(int year, int month, int day, int hour, int minute, int second, wchar_t decimalSeparator);
+
+class TShredder : public TComponent {
+public:
+  explicit TShredder(TComponent* owner = nullptr);
+
+  // --- Settings -----------------------------------------------------------------------------
+  bool FileDirUseInt() const { return FFileDirUseInt; }
+  void SetFileDirUseInt(bool value) { FFileDirUseInt = value; }
+  bool FreeUseInt() const { return FFreeUseInt; }
+  void SetFreeUseInt(bool value) { FFreeUseInt = value; }
+  const std::wstring& ExtFileExe() const { return FExtFileExe; }
+  void SetExtFileExe(const std::wstring& value) { FExtFileExe = value; }
+  const std::wstring& ExtDirExe() const { return FExtDirExe; }
+  void SetExtDirExe(const std::wstring& value) { FExtDirExe = value; }
+  const std::wstring& ExtFreeSpaceExe() const { return FExtFreeSpaceExe; }
+  void SetExtFreeSpaceExe(const std::wstring& value) { FExtFreeSpaceExe = value; }
+  bool ExtShredFilesThenDir() const { return FExtShredFilesThenDir; }
+  void SetExtShredFilesThenDir(bool value) { FExtShredFilesThenDir = value; }
+  int64_t IntSegmentOffset() const { return FIntSegmentOffset; }
+  void SetIntSegmentOffset(int64_t value) { FIntSegmentOffset = value; }
+  int64_t IntSegmentLength() const { return FIntSegmentLength; }
+  void SetIntSegmentLength(int64_t value) { FIntSegmentLength = value; }
+  TShredMethod IntMethod() const { return FIntMethod; }
+  void SetIntMethod(TShredMethod value) { FIntMethod = value; }
+  int32_t IntPasses() const { return FIntPasses; }
+  void SetIntPasses(int32_t value) { FIntPasses = value; }
+  const TGenerateOverwriteDataEvent& OnOverwriteDataReq() const { return FOnOverwriteDataReq; }
+  void SetOnOverwriteDataReq(TGenerateOverwriteDataEvent value) { FOnOverwriteDataReq = std::move(value); }
+  const TNotifyStartingFileOverwritePass& OnStartingFileOverwritePass() const { return FOnStartingFileOverwritePass; }
+  void SetOnStartingFileOverwritePass(TNotifyStartingFileOverwritePass value) {
+    FOnStartingFileOverwritePass = std::move(value);
+  }
+  const TCheckForUserCancel& OnCheckForUserCancel() const { return FOnCheckForUserCancel; }
+  void SetOnCheckForUserCancel(TCheckForUserCancel value) { FOnCheckForUserCancel = std::move(value); }
+  int32_t IntFreeSpcFileSize() const { return FIntFreeSpcFileSize; }
+  void SetIntFreeSpcFileSize(int32_t value) { FIntFreeSpcFileSize = value; }
+  bool IntFreeSpcSmartFileSize() const { return FIntFreeSpcSmartFileSize; }
+  void SetIntFreeSpcSmartFileSize(bool value) { FIntFreeSpcSmartFileSize = value; }
+  int32_t IntFreeSpcFileCreationBlkSize() const { return FIntFreeSpcFileCreationBlkSize; }
+  void SetIntFreeSpcFileCreationBlkSize(int32_t value) { FIntFreeSpcFileCreationBlkSize = value; }
+  int32_t IntFileBufferSize() const { return FIntFileBufferSize; }
+  void SetIntFileBufferSize(int32_t value) { FIntFileBufferSize = value; }
+
+  // Result of the most recent item overwrite; 0 before the first.
+  TShredResult LastIntShredResult() const { return FLastIntShredResult; }
+
+  // Passes of a run with the current settings: the method's own count, or IntPasses.
+  int32_t PassCount() const;
+
+  // --- Pass data --------------------------------------------------------------------------
+  // Fills the whole block with the data of the given 1-based pass; false fails the pass.
+  bool GenerateOverwriteData(int32_t passNumber, TShredBlock& block);
+
+  // --- Public operations ------------------------------------------------------------------
+  TShredResult DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly);
+  bool DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent);
+  TShredResult OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent);
+  TShredResult OverwriteAllFileSlacks(wchar_t driveLetter, bool silent);
+  bool OverwriteFileSlack(const std::wstring& filename);
+  void DestroyRegKey(const std::wstring& key);
+
+  // --- Building blocks (public so that hosts and tests can reach them) -------------------
+  TShredResult OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent,
+                             TVelProgressDialog* progressDlg, bool overwriteOnly);
+  TShredResult DeleteFileOrDir(const std::wstring& name);
+  std::wstring GenerateRandomName(const std::wstring& folder, const std::wstring& name);
+  TShredResult DestroyDir(const std::wstring& folder, bool silent);
+  TShredResult OverwriteDirFileSlacks(const std::wstring& dir, TVelProgressDialog* progressDlg,
+                                      std::vector<std::wstring>& failedList);
+  int32_t CountFilesInDir(const std::wstring& dir);
+  TShredResult CreateFreeSpaceFile(const std::wstring& fileName, TShredFreeSpaceBlockObj& blankBlockObj,
+                                   int64_t size, TVelProgressDialog* progressDlg);
+
+private:
+  void FillZeros(TShredBlock& block);
+  void FillOnes(TShredBlock& block);
+  void FillPseudorandom(TShredBlock& block);
+  void FillRCMP(TShredBlock& block, int32_t passNumber);
+  void FillDoD(TShredBlock& block, int32_t passNumber);
+  void FillGutmann(TShredBlock& block, int32_t passNumber);
+
+  bool FFileDirUseInt = true;
+  bool FFreeUseInt = true;
+  std::wstring FExtFileExe;
+  std::wstring FExtDirExe;
+  std::wstring FExtFreeSpaceExe;
+  bool FExtShredFilesThenDir = false;
+  int64_t FIntSegmentOffset = 0;
+  int64_t FIntSegmentLength = 1048576;
+  TShredMethod FIntMethod = smPseudorandom;
+  int32_t FIntPasses = 1;
+  int32_t FIntFreeSpcFileSize = 52428800;
+  bool FIntFreeSpcSmartFileSize = true;
+  int32_t FIntFreeSpcFileCreationBlkSize = 1048576;
+  int32_t FIntFileBufferSize = 1048576;
+  TGenerateOverwriteDataEvent FOnOverwriteDataReq;
+  TNotifyStartingFileOverwritePass FOnStartingFileOverwritePass;
+  TCheckForUserCancel FOnCheckForUserCancel;
+  TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
+};

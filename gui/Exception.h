@@ -1,0 +1,19 @@
+// The one exception type of the program: a message for the user.
+#pragma once
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+public:
+  explicit Exception(std::wstring message);
+  const std::wstring& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FNarrow.c_str(); }
+
+private:
+  std::wstring FMessage;
+  std::string FNarrow;  // UTF-8 form, for what()
+};
+
+// Text of a string-table entry of the running module; empty when there is none.
+std::wstring LoadResString(unsigned id);

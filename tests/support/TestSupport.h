@@ -1,0 +1,37 @@
+// Helpers shared by the tests: scratch folders on the test drive and files of given bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Root of the scratch drive that the test script maps (S:\ unless BRISAN_SCRATCH says otherwise).
+std::wstring ScratchRoot();
+
+// A fresh, empty folder below the scratch root, removed with everything in it when it goes.
+class ScratchDir {
+public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::wstring& Path() const { return FPath; }  // no trailing backslash
+  std::wstring operator/(const std::wstring& name) const { return FPath + L"\\" + name; }
+
+private:
+  std::wstring FPath;
+};
+
+void WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
+void WriteFileText(const std::wstring& path, const std::string& text);
+std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+bool DirExists(const std::wstring& path);
+void MakeDir(const std::wstring& path);
+// Removes a file or a whole tree, whatever its attributes; missing paths are fine.
+void RemoveTree(const std::wstring& path);
+
+}  // namespace testing_support

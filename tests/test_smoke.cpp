@@ -1,0 +1,6 @@
+#include <gtest/gtest.h>
+
+#include "gui/Exception.h"
+#include "resources/resource.h"
+
+TEST(Resources, StringTableHoldsTheCancelText) { EXPECT_EQ(LoadResString(IDS_USER_CANCELLED), L"User cancelled"); }
