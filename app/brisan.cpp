@@ -1,3 +1,12 @@
+// Brisan: a file shredder. Entry point of the window program.
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include "app/Unit1.h"
+#include "gui/Forms.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  Application().Initialize();
+  TForm1 form(nullptr, CommandLineArguments());
+  Application().Run(&form);
+  return 0;
+}

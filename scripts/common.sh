@@ -8,13 +8,14 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Builds the given targets (all when none are named).
 build_brisan() {
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
           -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
   local log rc
-  log=$(cmake --build "$BUILD_DIR" -j "$(nproc)" -- --no-print-directory "$@" 2>&1); rc=$?
+  log=$(cmake --build "$BUILD_DIR" -j "$(nproc)" ${1:+--target "$@"} -- --no-print-directory 2>&1); rc=$?
   # Progress lines are noise; warnings and errors are not.
   grep -v -E '^(\[ *[0-9]+%\]|gmake|Consolidate compiler)' <<<"$log" || true
   return $rc

@@ -1,0 +1,139 @@
+#include "app/Unit1.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+
+namespace {
+
+const wchar_t* const MethodNames[] = {
+    L"Zeros",
+    L"Pseudorandom data",
+    L"RCMP (DSX)",
+    L"US DoD 5220.22-M (E) 3x",
+    L"US DoD 5220.22-M (ECE) 7x",
+    L"Gutmann (35 pass)",
+};
+
+// The engine method behind each entry of the method list (the list offers no "Ones").
+const TShredMethod MethodOfIndex[] = {smZeros, smPseudorandom, smRCMP, smUSDOD_E, smUSDOD_ECE, smGutmann};
+
+const TFormLayout MainLayout = {
+    L"Brisan 1.1", 614, 570, bsSingle, true, -11,
+    {
+        {MakeControl<TListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect},
+        {MakeControl<TButton>, L"btn3", nullptr, 216, 8, 75, 25, L"&Break", 3, lfHidden},
+        {MakeControl<TButton>, L"btn5", nullptr, 456, 14, 89, 25, L"Remove from list", 7, 0},
+        {MakeControl<TLabel>, L"lbl1", nullptr, 19, 432, 0, 13, L"", -1, 0},
+        {MakeControl<TButton>, L"btn1", nullptr, 16, 464, 75, 25, L"&Shredder", 0, 0},
+        {MakeControl<TComboBox>, L"cbb1", nullptr, 112, 464, 177, 21, L"", 1, 0},
+        {MakeControl<TButton>, L"btn2", nullptr, 304, 464, 75, 25, L"&Close", 2, 0},
+        {MakeControl<TButton>, L"btn4", nullptr, 448, 464, 75, 25, L"&About", 6, 0},
+        {MakeControl<TCheckBox>, L"chk1", nullptr, 16, 504, 97, 17, L"Show progress", 4, 0},
+    },
+};
+
+// Upper-cases the letters a to z only; every other character stays as it is.
+std::wstring AsciiUpperCase(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  return text;
+}
+
+}  // namespace
+
+int SwitchIndex(const std::wstring& argument) {
+  struct TSwitch {
+    const wchar_t* Text;
+    int Index;
+  };
+  static const TSwitch Switches[] = {{L"/RCMP", 2}, {L"/ZERO", 0}, {L"/PSEUDO", 1},
+                                     {L"/DOD", 3},  {L"/DOD1", 4}, {L"/GUT", 5}};
+  const std::wstring upper = AsciiUpperCase(argument);
+  for (const TSwitch& s : Switches)
+    if (upper == s.Text) return s.Index;
+  return -1;
+}
+
+std::vector<std::wstring> CommandLineArguments() {
+  std::vector<std::wstring> arguments;
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return arguments;
+  for (int i = 1; i < count; ++i) arguments.emplace_back(argv[i]);
+  LocalFree(argv);
+  return arguments;
+}
+
+TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
+    : TForm(owner), FArguments(std::move(arguments)) {
+  BuildLayout(MainLayout);
+  lst1 = Find<TListBox>(L"lst1");
+  btn3 = Find<TButton>(L"btn3");
+  btn5 = Find<TButton>(L"btn5");
+  lbl1 = Find<TLabel>(L"lbl1");
+  btn1 = Find<TButton>(L"btn1");
+  cbb1 = Find<TComboBox>(L"cbb1");
+  btn2 = Find<TButton>(L"btn2");
+  btn4 = Find<TButton>(L"btn4");
+  chk1 = Find<TCheckBox>(L"chk1");
+  for (const wchar_t* name : MethodNames) cbb1->Add(name);
+  cbb1->SetItemIndex(3);
+
+  DropFileTarget1 = new TDropFileTarget(this);
+  DropFileTarget1->SetName(L"DropFileTarget1");
+  DropFileTarget1->SetDragTypes(dtCopy | dtLink);
+  DropFileTarget1->SetOptimizedMove(true);
+  ShredderObj = new TShredder(this);
+  ShredderObj->SetName(L"ShredderObj");
+  ShredderObj->SetIntSegmentLength(1048576);
+
+  btn1->SetOnClick([this] { btn1Click(); });
+  btn2->SetOnClick([this] { btn2Click(); });
+  btn3->SetOnClick([this] { btn3Click(); });
+  btn4->SetOnClick([this] { btn4Click(); });
+  btn5->SetOnClick([this] { btn5Click(); });
+  DropFileTarget1->SetOnDrop([this] { DropFileTarget1Drop(); });
+  SetOnCreate([this] { FormCreate(); });
+  DoCreate();
+}
+
+TForm1::~TForm1() {
+  // The registration holds the drop target until it is revoked, which needs the list's window.
+  DropFileTarget1->Unregister();
+}
+
+void TForm1::FormCreate() {
+  beenden = false;
+  DropFileTarget1->Register(lst1);
+  for (const std::wstring& argument : FArguments) {
+    const int index = SwitchIndex(argument);
+    if (index >= 0) cbb1->SetItemIndex(index);
+    else lst1->Add(argument);
+  }
+}
+
+void TForm1::DropFileTarget1Drop() {
+  for (const std::wstring& name : DropFileTarget1->Files()) lst1->Add(name);
+}
+
+void TForm1::btn1Click() {
+  const int index = cbb1->ItemIndex();
+  if (index >= 0 && index < static_cast<int>(std::size(MethodOfIndex)))
+    ShredderObj->SetIntMethod(MethodOfIndex[index]);
+}
+
+void TForm1::btn2Click() { Close(); }
+
+void TForm1::btn3Click() { beenden = true; }
+
+std::wstring TForm1::AboutText() {
+  return L"Brisan 1.1 is freeware.\n\r"
+         L"This wiper delete file very highly secure.\n\r"
+         L"Homepage: https://brisan-shredder.net\n\r"
+         L"E-MAIL: on my site";
+}
+
+void TForm1::btn4Click() { MessageBoxW(Handle(), AboutText().c_str(), L"Information", MB_OK | MB_ICONINFORMATION); }
+
+void TForm1::btn5Click() { lst1->DeleteSelected(); }

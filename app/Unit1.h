@@ -1,0 +1,51 @@
+// The main window: the list of items to shred, the method, the run and its Break button.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Shredder.h"
+#include "gui/DropTarget.h"
+#include "gui/Forms.h"
+
+class TForm1 : public TForm {
+public:
+  // arguments: the command line without the program's own path.
+  TForm1(TComponent* owner, std::vector<std::wstring> arguments);
+  ~TForm1() override;
+
+  TListBox* lst1;
+  TButton* btn3;
+  TButton* btn5;
+  TLabel* lbl1;
+  TButton* btn1;
+  TComboBox* cbb1;
+  TButton* btn2;
+  TButton* btn4;
+  TCheckBox* chk1;
+  TDropFileTarget* DropFileTarget1;
+  TShredder* ShredderObj;
+
+  bool Beenden() const { return beenden; }
+
+  void FormCreate();
+  void DropFileTarget1Drop();
+  void btn1Click();
+  void btn2Click();
+  void btn3Click();
+  void btn4Click();
+  void btn5Click();
+
+  // The text of the about box.
+  static std::wstring AboutText();
+
+private:
+  std::vector<std::wstring> FArguments;
+  bool beenden = false;
+};
+
+// The combo index that a command-line switch selects, or -1 when the argument is no switch.
+int SwitchIndex(const std::wstring& argument);
+
+// The arguments of the process's command line, split by the system's rules, without the program.
+std::vector<std::wstring> CommandLineArguments();

@@ -1,0 +1,264 @@
+#include "gui/Forms.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <algorithm>
+#include <map>
+
+#include "gui/Exception.h"
+
+namespace {
+BOOL CALLBACK CollectEnabledWindow(HWND wnd, LPARAM param) {
+  if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(wnd);
+  return TRUE;
+}
+}  // namespace
+
+TForm::TForm(TComponent* owner) : TControl(owner) {}
+
+TForm::~TForm() {
+  if (Application().MainForm() == this) Application().SetMainForm(nullptr);
+}
+
+void TForm::CreateParams(TCreateParams& params) {
+  params.ClassName = RegisterOwnClass(L"BrisanForm", CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  params.Style = WS_CLIPCHILDREN | WS_CAPTION;
+  params.ExStyle = WS_EX_CONTROLPARENT;
+  switch (FBorderStyle) {
+    case bsSingle:
+      params.Style |= WS_OVERLAPPED | WS_MINIMIZEBOX;
+      break;
+    case bsSizeable:
+      params.Style |= WS_OVERLAPPED | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+      break;
+    case bsToolWindow:
+      params.Style |= WS_POPUP;
+      params.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+  }
+  if (FSystemMenu) params.Style |= WS_SYSMENU;
+}
+
+void TForm::BuildLayout(const TFormLayout& layout) {
+  FBorderStyle = layout.BorderStyle;
+  FSystemMenu = layout.SystemMenu;
+  SetVisible(false);
+  SetCaption(layout.Caption);
+  FFont.Reset(CreateFontW(layout.FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          L"MS Sans Serif"));
+  const HFONT font = static_cast<HFONT>(FFont.Get());
+  SetFont(font);
+  Handle();
+  SetClientSize(layout.ClientWidth, layout.ClientHeight);
+
+  for (const TLayoutItem& item : layout.Items) {
+    TControl* control = item.Create(this);
+    control->SetName(item.Name);
+    TControl* parent = item.Parent && *item.Parent ? Find<TControl>(item.Parent) : this;
+    control->SetParent(parent ? parent : this);
+    control->SetBounds(item.Left, item.Top, item.Width, item.Height);
+    control->SetCaption(item.Caption ? item.Caption : L"");
+    control->SetTabOrder(item.TabOrder);
+    control->SetFont(font);
+    if (item.Flags & lfHidden) control->SetVisible(false);
+    if (item.Flags & lfAlignTop) control->SetAlign(alTop);
+    if (item.Flags & lfAlignClient) control->SetAlign(alClient);
+    if (item.Flags & lfAnchorRight) control->SetAnchors(akLeft | akRight | akBottom);
+    if (item.Flags & lfAnchorBottom) control->SetAnchors(akRight | akBottom);
+    if (item.Flags & lfAnchorAll) control->SetAnchors(akLeft | akTop | akRight | akBottom);
+    if (auto* list = dynamic_cast<TListBox*>(control)) list->SetMultiSelect(item.Flags & lfMultiSelect);
+    if (auto* label = dynamic_cast<TLabel*>(control)) label->SetAutoSize(!(item.Flags & lfNoAutoSize));
+    if (auto* button = dynamic_cast<TButton*>(control)) {
+      if (item.Flags & lfDefault) {
+        button->SetDefault(true);
+        FDefaultButton = button;
+      }
+      if (item.Flags & lfCancel) FCancelButton = button;
+      if (item.Flags & lfModalOk) button->SetModalResult(mrOk);
+    }
+    control->Handle();
+    if (control->Align() != alNone) control->SetAlign(control->Align());
+  }
+  OrderTabStops();
+  CentreOnScreen();
+}
+
+void TForm::OrderTabStops() {
+  // The dialog keys walk the windows in z-order, so the z-order of each parent's children
+  // follows their tab order.
+  std::map<TControl*, std::vector<TControl*>> byParent;
+  for (TComponent* component : Components())
+    if (auto* control = dynamic_cast<TControl*>(component); control && control->TabOrder() >= 0)
+      byParent[control->Parent()].push_back(control);
+  for (auto& [parent, controls] : byParent) {
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    HWND after = HWND_TOP;
+    for (TControl* control : controls) {
+      SetWindowPos(control->Handle(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      after = control->Handle();
+    }
+  }
+}
+
+void TForm::SetClientSize(int width, int height) {
+  RECT window{}, client{};
+  GetWindowRect(Handle(), &window);
+  GetClientRect(Handle(), &client);
+  SetBounds(Left(), Top(), width + (window.right - window.left) - client.right,
+            height + (window.bottom - window.top) - client.bottom);
+}
+
+void TForm::CentreOnScreen() {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  SetBounds((screenWidth - Width()) / 2, (screenHeight - Height()) / 2, Width(), Height());
+}
+
+void TForm::DoCreate() {
+  if (FOnCreate) FOnCreate();
+}
+
+void TForm::DoShow() {
+  if (FOnShow) FOnShow();
+}
+
+void TForm::ShowForm() {
+  DoShow();
+  SetVisible(true);
+  ShowWindow(Handle(), SW_SHOW);
+  UpdateWindow(Handle());
+}
+
+int TForm::ShowModal() {
+  // Every other window of the thread waits while this one is up.
+  std::vector<HWND> disabled;
+  EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
+  std::erase(disabled, Handle());
+  for (HWND wnd : disabled) EnableWindow(wnd, FALSE);
+
+  FModalResult = mrNone;
+  FInModal = true;
+  ShowForm();
+  SetActiveWindow(Handle());
+  if (FDefaultButton) SetFocus(FDefaultButton->Handle());
+  while (FModalResult == mrNone) {
+    if (!Application().HandleMessage(true)) {
+      FModalResult = mrCancel;
+      PostQuitMessage(0);  // the outer loop ends too
+    }
+  }
+  FInModal = false;
+  for (HWND wnd : disabled) EnableWindow(wnd, TRUE);
+  SetVisible(false);
+  return FModalResult;
+}
+
+void TForm::Close() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
+
+bool TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_CLOSE: {
+      bool canClose = true;
+      if (FOnCloseQuery) FOnCloseQuery(canClose);
+      if (canClose) {
+        if (FInModal) FModalResult = mrCancel;
+        else SetVisible(false);
+        if (Application().MainForm() == this) Application().Terminate();
+      }
+      result = 0;
+      return true;
+    }
+    case WM_COMMAND:
+      // Enter and Esc, as the dialog keys report them.
+      if (lParam == 0 && LOWORD(wParam) == IDOK && HIWORD(wParam) == 0) {
+        if (FDefaultButton) FDefaultButton->Click();
+        return true;
+      }
+      if (lParam == 0 && LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == 0) {
+        if (FCancelButton) FCancelButton->Click();
+        return true;
+      }
+      return TControl::WndProc(msg, wParam, lParam, result);
+    default:
+      return TControl::WndProc(msg, wParam, lParam, result);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TApplication& Application() {
+  static TApplication application;
+  return application;
+}
+
+TApplication::~TApplication() {
+  if (FOleInitialized) OleUninitialize();
+}
+
+void TApplication::Initialize() {
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&icc);
+  if (!FOleInitialized) FOleInitialized = SUCCEEDED(OleInitialize(nullptr));
+}
+
+bool TApplication::HandleMessage(bool wait) {
+  MSG msg;
+  if (wait) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+      FTerminated = true;
+      return false;
+    }
+  } else {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (msg.message == WM_QUIT) {
+      FTerminated = true;
+      return false;
+    }
+  }
+  // Tab, Enter and Esc work in every form as in a dialog.
+  HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+  if (top && dynamic_cast<TForm*>(TControl::FromHandle(top)) && IsDialogMessageW(top, &msg)) return true;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
+}
+
+void TApplication::ProcessMessages() {
+  while (HandleMessage(false)) {
+  }
+}
+
+void TApplication::Run(TForm* mainForm) {
+  FMainForm = mainForm;
+  if (FMainForm) FMainForm->ShowForm();
+  while (!FTerminated) HandleMessage(true);
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+std::wstring TApplication::Title() const {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring name = path;
+  name = name.substr(name.find_last_of(L"\\/") + 1);
+  const size_t dot = name.find_last_of(L'.');
+  return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+void TApplication::HandleException() {
+  std::wstring message;
+  try {
+    throw;
+  } catch (const Exception& e) {
+    message = e.Message();
+  } catch (const std::exception& e) {
+    const std::string text = e.what();
+    message.assign(text.begin(), text.end());
+  } catch (...) {
+    message = L"An unexpected error occurred.";
+  }
+  MessageBoxW(GetActiveWindow(), message.c_str(), Title().c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}

@@ -1,0 +1,141 @@
+// Top-level windows built from declarative layout tables, and the application object.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "gui/Controls.h"
+
+enum TBorderStyle : uint8_t { bsSingle, bsSizeable, bsToolWindow };
+
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// Flags of a layout entry.
+enum TLayoutFlag : unsigned {
+  lfHidden = 1u << 0,
+  lfMultiSelect = 1u << 1,
+  lfAlignTop = 1u << 2,
+  lfAlignClient = 1u << 3,
+  lfDefault = 1u << 4,   // pressed by Enter
+  lfCancel = 1u << 5,    // pressed by Esc
+  lfNoAutoSize = 1u << 6,
+  lfAnchorRight = 1u << 7,   // anchored left, right and bottom
+  lfAnchorBottom = 1u << 8,  // anchored right and bottom
+  lfAnchorAll = 1u << 9,     // anchored on all four sides
+  lfModalOk = 1u << 10,      // the button ends a modal showing with mrOk
+};
+
+// One control of a window: its class, name, parent (empty: the form), position and size in
+// pixels at 96 dpi, caption, tab order (-1: not a tab stop) and flags.
+struct TLayoutItem {
+  TControl* (*Create)(TComponent* owner);
+  const wchar_t* Name;
+  const wchar_t* Parent;
+  int Left, Top, Width, Height;
+  const wchar_t* Caption;
+  int TabOrder;
+  unsigned Flags;
+};
+
+template <typename T>
+TControl* MakeControl(TComponent* owner) {
+  return new T(owner);
+}
+
+struct TFormLayout {
+  const wchar_t* Caption;
+  int ClientWidth, ClientHeight;
+  TBorderStyle BorderStyle;
+  bool SystemMenu;   // false: no system menu and no close box
+  int FontHeight;    // pixels, negative for the character height
+  std::initializer_list<TLayoutItem> Items;
+};
+
+class TForm : public TControl {
+public:
+  explicit TForm(TComponent* owner = nullptr);
+  ~TForm() override;
+
+  // Builds the window and its controls from the layout and centres it on the desktop.
+  void BuildLayout(const TFormLayout& layout);
+  template <typename T>
+  T* Find(const std::wstring& name) const {
+    return dynamic_cast<T*>(FindComponent(name));
+  }
+
+  void SetClientSize(int width, int height);
+  void CentreOnScreen();
+
+  void ShowForm();  // shows the window without making it modal
+  int ShowModal();
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int value) { FModalResult = value; }
+  // Closes the window: ends a modal showing, or hides it; closing the main form ends the program.
+  void Close();
+
+  TButton* DefaultButton() const { return FDefaultButton; }
+  TButton* CancelButton() const { return FCancelButton; }
+
+  void SetOnCreate(TNotifyEvent handler) { FOnCreate = std::move(handler); }
+  void SetOnShow(TNotifyEvent handler) { FOnShow = std::move(handler); }
+  // Asked before the window closes; setting the flag false keeps it open.
+  void SetOnCloseQuery(std::function<void(bool& canClose)> handler) { FOnCloseQuery = std::move(handler); }
+
+  // The creation step, run once the most derived constructor is done: raises OnCreate.
+  virtual void DoCreate();
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  virtual void DoShow();
+
+private:
+  void OrderTabStops();
+
+  TBorderStyle FBorderStyle = bsSingle;
+  bool FSystemMenu = true;
+  TGdiObject FFont;
+  int FModalResult = mrNone;
+  bool FInModal = false;
+  TButton* FDefaultButton = nullptr;
+  TButton* FCancelButton = nullptr;
+  TNotifyEvent FOnCreate;
+  TNotifyEvent FOnShow;
+  std::function<void(bool&)> FOnCloseQuery;
+};
+
+class TApplication {
+public:
+  TApplication() = default;
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // Initialises the common controls and OLE (for drag and drop) on this thread.
+  void Initialize();
+  // Runs the message loop until the main form closes or Terminate is asked for.
+  void Run(TForm* mainForm);
+  // Dispatches every waiting message without waiting for new ones.
+  void ProcessMessages();
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+  TForm* MainForm() const { return FMainForm; }
+  void SetMainForm(TForm* form) { FMainForm = form; }
+  // The title of the application: the executable's base name.
+  std::wstring Title() const;
+
+  // Shows the message of the exception that is being handled instead of letting it end the program.
+  void HandleException();
+
+  // Handles one message; false when the queue is empty or WM_QUIT came.
+  bool HandleMessage(bool wait);
+
+private:
+
+  TForm* FMainForm = nullptr;
+  bool FTerminated = false;
+  bool FOleInitialized = false;
+};
+
+TApplication& Application();
