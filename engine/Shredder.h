@@ -2,6 +2,7 @@
 // registry keys, and deletes what it overwrote.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -112,6 +113,11 @@ public:
   // --- Pass data --------------------------------------------------------------------------
   // Fills the whole block with the data of the given 1-based pass; false fails the pass.
   bool GenerateOverwriteData(int32_t passNumber, TShredBlock& block);
+  // The same for a pass that writes only the first bytesUsed bytes of the block (a small
+  // file): those bytes get what a whole fill would give them, and the pseudorandom generator
+  // ends where a whole fill would leave it; the rest of the block is left as it was. A host's
+  // OnOverwriteDataReq still fills the whole block.
+  bool GenerateOverwriteData(int32_t passNumber, TShredBlock& block, size_t bytesUsed);
 
   // --- Public operations ------------------------------------------------------------------
   TShredResult DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly);
@@ -134,12 +140,13 @@ public:
                                    int64_t size, TVelProgressDialog* progressDlg);
 
 private:
-  void FillZeros(TShredBlock& block);
-  void FillOnes(TShredBlock& block);
-  void FillPseudorandom(TShredBlock& block);
-  void FillRCMP(TShredBlock& block, int32_t passNumber);
-  void FillDoD(TShredBlock& block, int32_t passNumber);
-  void FillGutmann(TShredBlock& block, int32_t passNumber);
+  // Each filler writes the first `used` bytes of the block (used <= its length).
+  void FillZeros(TShredBlock& block, size_t used);
+  void FillOnes(TShredBlock& block, size_t used);
+  void FillPseudorandom(TShredBlock& block, size_t used);
+  void FillRCMP(TShredBlock& block, size_t used, int32_t passNumber);
+  void FillDoD(TShredBlock& block, size_t used, int32_t passNumber);
+  void FillGutmann(TShredBlock& block, size_t used, int32_t passNumber);
 
   bool FFileDirUseInt = true;
   bool FFreeUseInt = true;

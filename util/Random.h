@@ -16,13 +16,14 @@ void Randomize();
 uint32_t Seed();
 void SetSeed(uint32_t seed);
 
-// One draw in 0..range-1 (0 when range is 0).
+// One draw in 0..range-1 (0 when range is 0); every draw advances the state once.
 uint32_t Next(uint32_t range);
 
 // Fills count bytes with count successive draws in 0..255, in order.
 void FillBytes(uint8_t* data, size_t count);
 
-// Advances the generator by count draws without producing them.
+// Advances the generator by count draws without producing them, in O(log count) steps, so a
+// caller that needs only part of a block can keep the sequence as if it had drawn all of it.
 void Skip(uint64_t count);
 
 }  // namespace Random
