@@ -1,0 +1,176 @@
+#include "support/GuiSupport.h"
+
+#include <ole2.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "gui/Forms.h"
+
+namespace testing_support {
+
+void InitApplication() {
+  static bool done = false;
+  if (done) return;
+  Application().Initialize();
+  done = true;
+}
+
+RECT RectInParent(HWND wnd) {
+  RECT r{};
+  GetWindowRect(wnd, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(wnd), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+std::wstring WindowText(HWND wnd) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(wnd)) + 1, L'\0');
+  text.resize(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TModalCloser::TState {
+  std::wstring Caption;
+  WPARAM Command;
+  DWORD Timeout;
+  std::atomic<bool> Found{false};
+  std::mutex Lock;
+  std::wstring Text;
+  std::thread Worker;
+};
+
+namespace {
+BOOL CALLBACK CollectStaticText(HWND wnd, LPARAM param) {
+  wchar_t cls[32] = {};
+  GetClassNameW(wnd, cls, 32);
+  if (lstrcmpiW(cls, L"Static") == 0 && GetWindowTextLengthW(wnd) > 0) {
+    auto* text = reinterpret_cast<std::wstring*>(param);
+    if (!text->empty()) *text += L"|";
+    *text += WindowText(wnd);
+  }
+  return TRUE;
+}
+}  // namespace
+
+TModalCloser::TModalCloser(std::wstring caption, WPARAM command, DWORD timeoutMs) : FState(new TState) {
+  FState->Caption = std::move(caption);
+  FState->Command = command;
+  FState->Timeout = timeoutMs;
+  FState->Worker = std::thread([state = FState] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(state->Timeout);
+    while (std::chrono::steady_clock::now() < until) {
+      if (HWND wnd = FindWindowW(nullptr, state->Caption.c_str()); wnd && IsWindowVisible(wnd)) {
+        std::wstring text;
+        EnumChildWindows(wnd, &CollectStaticText, reinterpret_cast<LPARAM>(&text));
+        {
+          std::lock_guard<std::mutex> guard(state->Lock);
+          state->Text = text;
+        }
+        state->Found = true;
+        PostMessageW(wnd, WM_COMMAND, state->Command, 0);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  });
+}
+
+TModalCloser::~TModalCloser() {
+  FState->Worker.join();
+  delete FState;
+}
+
+bool TModalCloser::Found() { return FState->Found; }
+
+std::wstring TModalCloser::FoundText() {
+  std::lock_guard<std::mutex> guard(FState->Lock);
+  return FState->Text;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A data object that offers a list of files as CF_HDROP, like the shell's.
+class TFileDataObject final : public IDataObject {
+public:
+  explicit TFileDataObject(const std::vector<std::wstring>& paths) : FPaths(paths) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
+      *object = static_cast<IDataObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++FRefs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --FRefs;
+    if (refs == 0) delete this;
+    return refs;
+  }
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    size_t chars = 1;
+    for (const auto& p : FPaths) chars += p.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const auto& p : FPaths) {
+      std::copy(p.begin(), p.end(), out);
+      out += p.size() + 1;
+    }
+    GlobalUnlock(memory);
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = memory;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+    return format && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+    out->ptd = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+private:
+  ULONG FRefs = 1;
+  std::vector<std::wstring> FPaths;
+};
+
+}  // namespace
+
+DWORD SimulateFileDrop(HWND target, const std::vector<std::wstring>& paths, DWORD allowedEffects) {
+  auto* dropTarget = static_cast<IDropTarget*>(GetPropW(target, L"OleDropTargetInterface"));
+  if (!dropTarget) return static_cast<DWORD>(-1);
+  auto* data = new TFileDataObject(paths);
+  POINTL point{10, 10};
+  DWORD effect = allowedEffects;
+  dropTarget->DragEnter(data, MK_LBUTTON, point, &effect);
+  effect = allowedEffects;
+  dropTarget->DragOver(MK_LBUTTON, point, &effect);
+  effect = allowedEffects;
+  dropTarget->Drop(data, 0, point, &effect);
+  data->Release();
+  return effect;
+}
+
+}  // namespace testing_support

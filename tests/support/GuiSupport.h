@@ -1,0 +1,40 @@
+// Helpers for tests that drive real windows.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Initialises the application object (common controls, OLE) once per test program.
+void InitApplication();
+
+// A control's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND wnd);
+std::wstring WindowText(HWND wnd);
+
+// Answers the next top-level window with this caption that appears (a modal box) by
+// sending it the command, from a helper thread, within the timeout.
+class TModalCloser {
+public:
+  TModalCloser(std::wstring caption, WPARAM command = IDOK, DWORD timeoutMs = 10000);
+  ~TModalCloser();
+  TModalCloser(const TModalCloser&) = delete;
+  TModalCloser& operator=(const TModalCloser&) = delete;
+  // Whether the window was found, and the text it showed.
+  bool Found();
+  std::wstring FoundText();
+
+private:
+  struct TState;
+  TState* FState;
+};
+
+// Delivers a drop of the given paths to the drop target registered on the window, the way OLE
+// does: DragEnter, DragOver, Drop with a CF_HDROP data object. Returns the effect the target chose.
+DWORD SimulateFileDrop(HWND target, const std::vector<std::wstring>& paths, DWORD allowedEffects);
+
+}  // namespace testing_support
