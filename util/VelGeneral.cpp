@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gui/Controls.h"
+
 namespace {
 
 // The Win32 calls stop at the first NUL, so a path with one inside would name a different, shorter path.
@@ -169,4 +171,10 @@ std::wstring VelFillPlaceholders(const std::wstring& text, const std::vector<TVe
     current = std::move(filled);
   }
   return current;
+}
+
+void VelClearPanel(TPanel& panel) {
+  panel.SetCaption(L"");
+  panel.SetBevelInner(bvNone);
+  panel.SetBevelOuter(bvNone);
 }
