@@ -45,6 +45,9 @@ using TGenerateOverwriteDataEvent = std::function<void(TShredder* Sender, int32_
 using TNotifyStartingFileOverwritePass =
     std::function<void(TShredder* Sender, const std::wstring& itemName, int32_t passNumber, int32_t totalPasses)>;
 using TCheckForUserCancel = std::function<void(TShredder* Sender, bool& userCancelled)>;
+// Told when the values of a registry key have been overwritten and flushed, before its subkeys are
+// handled and before it is deleted; key is the full name with its root prefix.
+using TNotifyRegKeyOverwritten = std::function<void(TShredder* Sender, const std::wstring& key)>;
 
 // Passes per method; a negative entry means "IntPasses".
 extern const int32_t ShredMethodPasses[ShredMethodCount];
@@ -95,6 +98,8 @@ public:
   }
   const TCheckForUserCancel& OnCheckForUserCancel() const { return FOnCheckForUserCancel; }
   void SetOnCheckForUserCancel(TCheckForUserCancel value) { FOnCheckForUserCancel = std::move(value); }
+  const TNotifyRegKeyOverwritten& OnRegKeyOverwritten() const { return FOnRegKeyOverwritten; }
+  void SetOnRegKeyOverwritten(TNotifyRegKeyOverwritten value) { FOnRegKeyOverwritten = std::move(value); }
   int32_t IntFreeSpcFileSize() const { return FIntFreeSpcFileSize; }
   void SetIntFreeSpcFileSize(int32_t value) { FIntFreeSpcFileSize = value; }
   bool IntFreeSpcSmartFileSize() const { return FIntFreeSpcSmartFileSize; }
@@ -165,5 +170,6 @@ private:
   TGenerateOverwriteDataEvent FOnOverwriteDataReq;
   TNotifyStartingFileOverwritePass FOnStartingFileOverwritePass;
   TCheckForUserCancel FOnCheckForUserCancel;
+  TNotifyRegKeyOverwritten FOnRegKeyOverwritten;
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
 };

@@ -1,0 +1,162 @@
+// Registry key destruction: every value of a key tree is overwritten and flushed before the tree is
+// deleted, so the old data does not linger in the hive file.
+#include "engine/Registry.h"
+
+#include <iterator>
+
+#include "engine/Shredder.h"
+#include "gui/Exception.h"
+
+// ---- The registry access object
+
+TRegistry::TRegistry(REGSAM access) : FAccess(access) {}
+
+TRegistry::~TRegistry() { CloseKey(); }
+
+void TRegistry::SetRootKey(HKEY value) {
+  // A key open below the old root means nothing below the new one.
+  CloseKey();
+  FRootKey = value;
+}
+
+bool TRegistry::OpenKey(const std::wstring& path) {
+  CloseKey();
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(FRootKey, path.c_str(), 0, FAccess, &key) != ERROR_SUCCESS) return false;
+  FCurrentKey.Reset(key);
+  return true;
+}
+
+void TRegistry::CloseKey() {
+  if (!FCurrentKey) return;
+  if (!FLazyWrite) RegFlushKey(FCurrentKey.Get());
+  FCurrentKey.Reset();
+}
+
+std::vector<std::wstring> TRegistry::GetKeyNames() const {
+  std::vector<std::wstring> names;
+  if (!FCurrentKey) return names;
+  wchar_t name[256];  // the longest key name the registry allows, and its terminator
+  for (DWORD index = 0;; ++index) {
+    DWORD length = static_cast<DWORD>(std::size(name));
+    if (RegEnumKeyExW(FCurrentKey.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name, length);
+  }
+  return names;
+}
+
+std::vector<std::wstring> TRegistry::GetValueNames() const {
+  std::vector<std::wstring> names;
+  if (!FCurrentKey) return names;
+  std::wstring name(16384, L'\0');  // the longest value name the registry allows, and its terminator
+  for (DWORD index = 0;; ++index) {
+    DWORD length = static_cast<DWORD>(name.size());
+    if (RegEnumValueW(FCurrentKey.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    names.emplace_back(name.data(), length);
+  }
+  return names;
+}
+
+bool TRegistry::GetDataInfo(const std::wstring& name, DWORD& type, DWORD& size) const {
+  return FCurrentKey &&
+         RegQueryValueExW(FCurrentKey.Get(), name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+}
+
+void TRegistry::WriteValue(const std::wstring& name, DWORD type, const void* data, DWORD size) {
+  if (!FCurrentKey ||
+      RegSetValueExW(FCurrentKey.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
+    throw Exception(L"Failed to set data for '" + name + L"'");
+}
+
+void TRegistry::WriteString(const std::wstring& name, const std::wstring& value) {
+  WriteValue(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+void TRegistry::WriteExpandString(const std::wstring& name, const std::wstring& value) {
+  WriteValue(name, REG_EXPAND_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+void TRegistry::WriteInteger(const std::wstring& name, int32_t value) {
+  WriteValue(name, REG_DWORD, &value, sizeof value);
+}
+
+void TRegistry::WriteBinaryData(const std::wstring& name, const std::vector<uint8_t>& data) {
+  WriteValue(name, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
+}
+
+bool TRegistry::DeleteKey(const std::wstring& path) {
+  return RegDeleteTreeW(FRootKey, path.c_str()) == ERROR_SUCCESS;
+}
+
+// ---- Destruction of a key tree
+
+namespace {
+
+struct TRootPrefix {
+  const wchar_t* Prefix;
+  HKEY Root;
+};
+
+// Tested in this order, case-sensitively, at the very start of the key.
+const TRootPrefix RootPrefixes[] = {
+    {L"HKCR\\", HKEY_CLASSES_ROOT}, {L"HKCU\\", HKEY_CURRENT_USER}, {L"HKLM\\", HKEY_LOCAL_MACHINE},
+    {L"HKU \\", HKEY_USERS},        {L"HKU\\", HKEY_USERS},         {L"HKCC\\", HKEY_CURRENT_CONFIG},
+    {L"HKDD\\", HKEY_DYN_DATA},
+};
+
+const TRootPrefix* FindRootPrefix(const std::wstring& key) {
+  for (const TRootPrefix& entry : RootPrefixes)
+    if (key.starts_with(entry.Prefix)) return &entry;
+  return nullptr;
+}
+
+// A text as long as the stored size in bytes less one: about twice the old text, since the size
+// counts two bytes per character and the terminator. A size of 0 has no such text; it gets an
+// empty one.
+std::wstring BlanksFor(DWORD storedSize) { return std::wstring(storedSize == 0 ? 0 : storedSize - 1, L' '); }
+
+void OverwriteValue(TRegistry& registry, const std::wstring& name) {
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  if (!registry.GetDataInfo(name, type, size)) return;
+  switch (type) {
+    case REG_SZ: registry.WriteString(name, BlanksFor(size)); break;
+    case REG_EXPAND_SZ: registry.WriteExpandString(name, BlanksFor(size)); break;
+    case REG_DWORD: registry.WriteInteger(name, 0); break;
+    case REG_BINARY: registry.WriteBinaryData(name, std::vector<uint8_t>(size, 0xFF)); break;
+    // Multi-strings, 64-bit numbers and the rest keep their data until the key is deleted.
+    default: break;
+  }
+}
+
+}  // namespace
+
+void TShredder::DestroyRegKey(const std::wstring& key) {
+  const TRootPrefix* prefix = FindRootPrefix(key);
+  // Without a root the key would land below HKEY_CURRENT_USER by default: refuse it.
+  if (!prefix) return;
+  std::wstring path = key.substr(wcslen(prefix->Prefix));
+  // Subkeys are named as path + "\" + name, which a trailing backslash would double.
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  // An empty path names the root itself, and deleting it would wipe the whole root.
+  if (path.empty()) return;
+
+  TRegistry registry(KEY_ALL_ACCESS);
+  registry.SetRootKey(prefix->Root);
+  registry.SetLazyWrite(false);
+
+  if (registry.OpenKey(path)) {
+    const std::vector<std::wstring> subKeys = registry.GetKeyNames();
+    for (const std::wstring& name : registry.GetValueNames()) OverwriteValue(registry, name);
+    // Closing flushes, so the new data is on its way to the disk before anything is deleted.
+    registry.CloseKey();
+    const std::wstring fullName = prefix->Prefix + path;
+    if (FOnRegKeyOverwritten) FOnRegKeyOverwritten(this, fullName);
+    for (const std::wstring& name : subKeys) DestroyRegKey(fullName + L"\\" + name);
+  }
+  // Also when the key could not be opened: whatever the system lets go, goes.
+  registry.DeleteKey(path);
+}

@@ -1,0 +1,54 @@
+// The registry access object: one open key below a chosen root, with the reads and writes that the
+// registry destruction needs. A write that the registry refuses raises Exception.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/Handles.h"
+
+class TRegistry {
+public:
+  // Keys are opened with the given access; the root starts as HKEY_CURRENT_USER.
+  explicit TRegistry(REGSAM access = KEY_ALL_ACCESS);
+  ~TRegistry();
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+
+  HKEY RootKey() const { return FRootKey; }
+  void SetRootKey(HKEY value);
+  // Off: closing a key flushes it to the disk first.
+  bool LazyWrite() const { return FLazyWrite; }
+  void SetLazyWrite(bool value) { FLazyWrite = value; }
+
+  // Opens an existing key below the root (never creates one); the key open before is closed.
+  bool OpenKey(const std::wstring& path);
+  // Closes the open key, flushing it first unless LazyWrite is on. Nothing open: nothing to do.
+  void CloseKey();
+
+  // Of the open key, in the registry's enumeration order; empty when no key is open.
+  std::vector<std::wstring> GetKeyNames() const;
+  std::vector<std::wstring> GetValueNames() const;
+  // Type and stored size in bytes of a value of the open key; false when it cannot be read.
+  bool GetDataInfo(const std::wstring& name, DWORD& type, DWORD& size) const;
+
+  // Each raises Exception("Failed to set data for 'name'") when the registry refuses the write.
+  void WriteString(const std::wstring& name, const std::wstring& value);
+  void WriteExpandString(const std::wstring& name, const std::wstring& value);
+  void WriteInteger(const std::wstring& name, int32_t value);
+  void WriteBinaryData(const std::wstring& name, const std::vector<uint8_t>& data);
+
+  // Deletes a key below the root with everything below it, lowest keys first.
+  bool DeleteKey(const std::wstring& path);
+
+private:
+  void WriteValue(const std::wstring& name, DWORD type, const void* data, DWORD size);
+
+  REGSAM FAccess;
+  HKEY FRootKey = HKEY_CURRENT_USER;
+  bool FLazyWrite = true;
+  TRegKey FCurrentKey;
+};
