@@ -104,11 +104,16 @@ void TForm::OrderTabStops() {
 }
 
 void TForm::SetClientSize(int width, int height) {
-  RECT window{}, client{};
-  GetWindowRect(Handle(), &window);
-  GetClientRect(Handle(), &client);
-  SetBounds(Left(), Top(), width + (window.right - window.left) - client.right,
-            height + (window.bottom - window.top) - client.bottom);
+  // The frame is measured on the window itself. A window still too small for its frame (a new popup
+  // window has no minimum size) gives a wrong measure, so measure once more at the new size.
+  for (int pass = 0; pass < 2; ++pass) {
+    RECT window{}, client{};
+    GetWindowRect(Handle(), &window);
+    GetClientRect(Handle(), &client);
+    if (client.right == width && client.bottom == height) return;
+    SetBounds(Left(), Top(), width + (window.right - window.left) - client.right,
+              height + (window.bottom - window.top) - client.bottom);
+  }
 }
 
 void TForm::CentreOnScreen() {

@@ -9,7 +9,21 @@
 
 enum TBorderStyle : uint8_t { bsSingle, bsSizeable, bsToolWindow };
 
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+// The numbers of the system's button identifiers where one exists (IDOK, IDCANCEL, IDABORT, ...).
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
+  mrClose = 11,
+};
 
 // Flags of a layout entry.
 enum TLayoutFlag : unsigned {

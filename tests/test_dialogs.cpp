@@ -1,0 +1,321 @@
+// Message boxes (task dialog with a captured entry, the real task dialog, the standard dialog as the
+// fallback), the reflow of their texts, the translation hook and the report dialog.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/Forms.h"
+#include "support/GuiSupport.h"
+#include "support/TestSupport.h"
+#include "ui/FileList_U.h"
+#include "ui/VelDialogs.h"
+#include "ui/Veli18n.h"
+
+using namespace testing_support;
+
+namespace {
+
+// What the captured task-dialog entry was called with.
+struct TCall {
+  HWND Owner;
+  HINSTANCE Instance;
+  std::wstring Title, Instruction, Content;
+  TASKDIALOG_COMMON_BUTTON_FLAGS Buttons;
+  UINT_PTR Icon;
+  bool LibraryHeld;
+};
+std::vector<TCall> Calls;
+int Lookups = 0;           // how often the boxes looked the entry up, that is loaded the library
+int PressedButton = IDOK;  // what the captured entry answers; 0: it stores nothing
+
+HRESULT WINAPI CapturedTaskDialog(HWND owner, HINSTANCE instance, PCWSTR title, PCWSTR instruction, PCWSTR content,
+                                  TASKDIALOG_COMMON_BUTTON_FLAGS buttons, PCWSTR icon, int* button) {
+  Calls.push_back({owner, instance, title ? title : L"(null)", instruction ? instruction : L"(null)",
+                   content ? content : L"(null)", buttons, reinterpret_cast<UINT_PTR>(icon), VelTaskDialogLoaded()});
+  if (PressedButton) *button = PressedButton;
+  return S_OK;
+}
+
+class MessageBoxes : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitApplication();
+    Calls.clear();
+    Lookups = 0;
+    PressedButton = IDOK;
+    Use(true);
+  }
+  void TearDown() override { VelSetDialogSeams({}); }
+
+  // Whether the boxes get the captured task dialog (else none at all), and the system's version.
+  void Use(bool taskDialog) {
+    VelSetDialogSeams({[taskDialog](TVelTaskDialogFunc) -> TVelTaskDialogFunc {
+                         ++Lookups;
+                         return taskDialog ? &CapturedTaskDialog : nullptr;
+                       },
+                       [this] { return vista; }});
+  }
+
+  bool vista = false;
+};
+
+TEST_F(MessageBoxes, KindChoosesTitleAndIconOnTheTaskDialog) {
+  struct Row {
+    TMsgDlgType kind;
+    std::wstring title;
+    UINT_PTR icon;
+  };
+  const Row rows[] = {
+      {mtWarning, L"Warning", 0xFFFF},   {mtError, L"Error", 0xFFFE}, {mtInformation, L"Information", 0xFFFD},
+      {mtConfirmation, L"Confirm", 32514}, {mtCustom, Application().Title(), 0},
+  };
+  for (const Row& row : rows) {
+    Calls.clear();
+    EXPECT_EQ(VelMessageBox(L"Some text", row.kind, MsgDlgButtons({mbOK}), 0), IDOK);
+    ASSERT_EQ(Calls.size(), 1u);
+    const TCall& call = Calls[0];
+    SCOPED_TRACE(row.title);
+    EXPECT_EQ(call.Title, row.title);
+    EXPECT_EQ(call.Icon, row.icon);
+    EXPECT_EQ(call.Owner, nullptr);
+    EXPECT_EQ(call.Instance, nullptr);
+    EXPECT_EQ(call.Instruction, L"");
+    EXPECT_EQ(call.Content, L"Some text");
+  }
+  EXPECT_EQ(Application().Title(), L"test_dialogs");
+
+  // The help context has no effect on this path.
+  Calls.clear();
+  VelMessageBox(L"Some text", mtWarning, MsgDlgButtons({mbOK}), 4711);
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_EQ(Calls[0].Title, L"Warning");
+  EXPECT_EQ(Calls[0].Content, L"Some text");
+}
+
+TEST_F(MessageBoxes, ButtonSetBecomesCommonButtons) {
+  struct Row {
+    TMsgDlgButtons set;
+    TASKDIALOG_COMMON_BUTTON_FLAGS flags;
+  };
+  const Row rows[] = {
+      {MsgDlgButtons({mbOK}), TDCBF_OK_BUTTON},
+      {MsgDlgButtons({mbYes, mbNo}), TDCBF_YES_BUTTON | TDCBF_NO_BUTTON},
+      {MsgDlgButtons({mbOK, mbCancel}), TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON},
+      {MsgDlgButtons({mbRetry, mbCancel}), TDCBF_RETRY_BUTTON | TDCBF_CANCEL_BUTTON},
+      {MsgDlgButtons({mbAbort}), TDCBF_CLOSE_BUTTON},
+      {MsgDlgButtons({mbIgnore, mbHelp}), 0},
+      {MsgDlgButtons({mbAll, mbNoToAll, mbYesToAll, mbClose}), 0},
+      {0xFFF, 0x3F},
+  };
+  for (const Row& row : rows) {
+    Calls.clear();
+    VelMessageBox(L"x", mtConfirmation, row.set, 0);
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Buttons, row.flags) << "set " << row.set;
+  }
+  // The Close button that stands for Abort answers IDCLOSE; no stored button answers 0.
+  PressedButton = IDCLOSE;
+  EXPECT_EQ(VelMessageBox(L"x", mtError, MsgDlgButtons({mbAbort}), 0), 8);
+  PressedButton = 0;
+  EXPECT_EQ(VelMessageBox(L"x", mtError, MsgDlgButtons({mbOK}), 0), 0);
+}
+
+TEST_F(MessageBoxes, EachBoxLoadsAndReleasesTheLibraryOnce) {
+  EXPECT_FALSE(VelTaskDialogLoaded());
+  VelInformationBox(L"first");
+  EXPECT_FALSE(VelTaskDialogLoaded());
+  VelMessageBox(L"second", mtWarning, MsgDlgButtons({mbOK}), 0);
+  EXPECT_FALSE(VelTaskDialogLoaded());
+  ASSERT_EQ(Calls.size(), 2u);
+  EXPECT_TRUE(Calls[0].LibraryHeld);
+  EXPECT_TRUE(Calls[1].LibraryHeld);
+  EXPECT_EQ(Lookups, 2) << "the nested load finds the library held";
+  EXPECT_EQ(Calls[0].Title, L"Information");
+  EXPECT_EQ(Calls[0].Buttons, TDCBF_OK_BUTTON);
+}
+
+TEST_F(MessageBoxes, TaskDialogCallFillsAnEmptyTitle) {
+  ASSERT_TRUE(VelLoadTaskDialog());
+  EXPECT_EQ(VelTaskDialog(L"", L"Main", L"Body", TDCBF_YES_BUTTON, TD_ERROR_ICON), IDOK);
+  EXPECT_FALSE(VelTaskDialogLoaded());
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_EQ(Calls[0].Title, Application().Title());
+  EXPECT_EQ(Calls[0].Instruction, L"Main");
+
+  Use(false);
+  EXPECT_FALSE(VelLoadTaskDialog());
+  EXPECT_FALSE(VelTaskDialogLoaded()) << "a library without the entry is released at once";
+  EXPECT_EQ(VelTaskDialog(L"t", L"", L"c", TDCBF_OK_BUTTON, nullptr), 0);
+}
+
+TEST_F(MessageBoxes, ReflowJoinsSingleLineBreaksOnVistaOnly) {
+  struct Row {
+    const wchar_t* text;
+    const wchar_t* vista;
+  };
+  const Row rows[] = {
+      {L"", L""},
+      {L"one line", L"one line"},
+      {L"first\r\nsecond", L"first second"},
+      {L"first \r\nsecond", L"first second"},
+      {L"first\r\n second", L"first second"},
+      {L"para one\r\n\r\npara two", L"para one\r\n\r\npara two"},
+      {L"para one\r\n\r\n\r\npara two", L"para one\r\n\r\n para two"},
+      {L"a\rb", L"a\r\n\r\nb"},
+      {L"a\nb", L"a\nb"},
+  };
+  for (const Row& row : rows) {
+    vista = true;
+    EXPECT_EQ(VelReflowMessageText(row.text), row.vista) << "[" << testing::PrintToString(row.text) << "]";
+    EXPECT_EQ(VelReflowMessageText(row.vista), row.vista) << "a second reflow changes nothing";
+    vista = false;
+    EXPECT_EQ(VelReflowMessageText(row.text), row.text);
+  }
+
+  // The content that reaches the task dialog.
+  vista = true;
+  VelMessageBox(L"line one\r\nline two", mtWarning, MsgDlgButtons({mbOK}), 0);
+  vista = false;
+  VelMessageBox(L"line one\r\nline two", mtWarning, MsgDlgButtons({mbOK}), 0);
+  ASSERT_EQ(Calls.size(), 2u);
+  EXPECT_EQ(Calls[0].Content, L"line one line two");
+  EXPECT_EQ(Calls[1].Content, L"line one\r\nline two");
+}
+
+TEST_F(MessageBoxes, StandardDialogWhenThereIsNoTaskDialog) {
+  Use(false);
+  struct Row {
+    TMsgDlgType kind;
+    TMsgDlgButtons set;
+    std::wstring caption;
+    WPARAM key;  // IDOK: Enter, IDCANCEL: Esc
+    int result;
+  };
+  const Row rows[] = {
+      {mtConfirmation, MsgDlgButtons({mbYes, mbNo}), L"Confirm", IDOK, mrYes},
+      {mtConfirmation, MsgDlgButtons({mbYes, mbNo}), L"Confirm", IDCANCEL, mrNo},
+      {mtWarning, MsgDlgButtons({mbOK, mbCancel}), L"Warning", IDCANCEL, mrCancel},
+      {mtError, MsgDlgButtons({mbAbort, mbRetry, mbIgnore}), L"Error", IDOK, mrAbort},
+      {mtCustom, MsgDlgButtons({mbYes, mbNoToAll, mbYesToAll}), Application().Title(), IDOK, mrYes},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caption);
+    TModalCloser closer(row.caption, row.key);
+    EXPECT_EQ(VelMessageBox(L"Really?", row.kind, row.set, 0), row.result);
+    EXPECT_TRUE(closer.Found());
+    EXPECT_EQ(closer.FoundText(), L"Really?");
+    EXPECT_FALSE(VelTaskDialogLoaded());
+  }
+  EXPECT_TRUE(Calls.empty());
+
+  // The text reaches the standard dialog reflowed as well, or untouched.
+  for (bool isVista : {true, false}) {
+    vista = isVista;
+    TModalCloser closer(L"Information");
+    VelInformationBox(L"line one\r\nline two");
+    EXPECT_EQ(closer.FoundText(), isVista ? L"line one line two" : L"line one\r\nline two");
+  }
+}
+
+TEST_F(MessageBoxes, RealTaskDialogIsShownAndClosed) {
+  VelSetDialogSeams({nullptr, [] { return false; }});
+  ASSERT_TRUE(VelLoadTaskDialog()) << "COMCTL32 version 6 has the task dialog";
+  VelUnloadTaskDialog();
+  {
+    TModalCloser closer(L"Warning", IDCANCEL);
+    EXPECT_EQ(VelMessageBox(L"Shred the file?", mtWarning, MsgDlgButtons({mbOK, mbCancel}), 0), IDCANCEL);
+    EXPECT_TRUE(closer.Found());
+    EXPECT_NE(closer.FoundText().find(L"Shred the file?"), std::wstring::npos) << closer.FoundText();
+  }
+  TModalCloser closer(L"Information", IDOK);
+  EXPECT_EQ(VelInformationBox(L"Done."), IDOK);
+  EXPECT_FALSE(VelTaskDialogLoaded());
+}
+
+TEST(Translation, ReturnsEveryTextUnchanged) {
+  for (const wchar_t* text : {L"", L"%1 seconds", L"Operation cancelled by user", L"\r\n"})
+    EXPECT_EQ(VelTranslateText(text), text);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class ReportDialog : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitApplication();
+    report = std::make_unique<TFileList_F>();
+  }
+  std::unique_ptr<TFileList_F> report;
+};
+
+void ExpectRect(HWND wnd, int left, int top, int width, int height) {
+  const RECT r = RectInParent(wnd);
+  EXPECT_EQ(r.left, left);
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.right - r.left, width);
+  EXPECT_EQ(r.bottom - r.top, height);
+}
+
+std::wstring ShortForm(const std::wstring& path) {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+  return std::wstring(buffer, length);
+}
+
+TEST_F(ReportDialog, LayoutAndAnchors) {
+  RECT client{};
+  GetClientRect(report->Handle(), &client);
+  EXPECT_EQ(client.right, 443);
+  EXPECT_EQ(client.bottom, 357);
+  EXPECT_EQ(WindowText(report->Handle()), L"Report");
+  EXPECT_TRUE(GetWindowLongW(report->Handle(), GWL_STYLE) & WS_THICKFRAME);
+  ExpectRect(report->pbOK->Handle(), 360, 324, 75, 25);
+  ExpectRect(report->pnlPlaceholder->Handle(), 8, 24, 429, 289);
+  EXPECT_EQ(report->lblTitle->Left(), 8);
+  EXPECT_EQ(report->lblTitle->Top(), 4);
+  EXPECT_EQ(report->lblTitle->Caption(), L"This is a placeholder for the title of this report");
+  EXPECT_EQ(report->pnlPlaceholder->Caption(), L"pnlPlaceholder");
+  EXPECT_FALSE(report->lbFiles->Visible());
+  EXPECT_FALSE(report->reReport->Visible());
+  EXPECT_EQ(SendMessageW(report->lbFiles->Handle(), LB_GETITEMHEIGHT, 0, 0), 13);
+  EXPECT_TRUE(GetWindowLongW(report->reReport->Handle(), GWL_STYLE) & ES_READONLY);
+
+  report->SetClientSize(543, 407);
+  ExpectRect(report->pbOK->Handle(), 460, 374, 75, 25);
+  ExpectRect(report->pnlPlaceholder->Handle(), 8, 24, 529, 339);
+}
+
+TEST_F(ReportDialog, ShowsLongNamesInAListThatFillsThePanel) {
+  ScratchDir dir;
+  const std::wstring file = dir / L"My long document name.txt";
+  const std::wstring folder = dir / L"Folder with a long name";
+  WriteFileText(file, "x");
+  MakeDir(folder);
+  const std::wstring shortFile = ShortForm(file);
+  ASSERT_NE(shortFile, file) << "the scratch drive gives short names";
+
+  report->lbFiles->Show();
+  report->lblTitle->SetCaption(L"The following files could not have their slack space shredded:");
+  for (const std::wstring& name : {shortFile, ShortForm(folder), dir / L"gone.txt"}) report->lbFiles->Add(name);
+
+  TModalCloser enter(L"Report", IDOK);
+  EXPECT_EQ(report->ShowModal(), mrOk);
+  EXPECT_TRUE(enter.Found());
+  const std::vector<std::wstring> expected = {file, folder, L""};
+  EXPECT_EQ(report->lbFiles->Items(), expected);
+  ExpectRect(report->lbFiles->Handle(), 0, 0, 429, 289);
+  EXPECT_EQ(report->pnlPlaceholder->BevelOuter(), bvNone);
+  EXPECT_FALSE(report->reReport->Visible());
+  EXPECT_FALSE(IsWindowVisible(report->Handle()));
+
+  TModalCloser esc(L"Report", IDCANCEL);
+  EXPECT_EQ(report->ShowModal(), mrOk) << "Esc closes with OK too";
+  EXPECT_TRUE(esc.Found());
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// The report dialog: a title line over a list of file names, shown modally after an operation to
+// list what failed. The caller makes lbFiles visible, sets the title and the names, shows the dialog
+// modally and destroys it.
+#pragma once
+
+#include "gui/Controls.h"
+#include "ui/VelForms.h"
+
+class TFileList_F : public TVelForm {
+public:
+  explicit TFileList_F(TComponent* owner = nullptr);
+
+  TButton* pbOK;
+  TLabel* lblTitle;
+  TPanel* pnlPlaceholder;
+  TListBox* lbFiles;
+  // A read-only text box for reports of free text; this program does not use it and never shows it.
+  TMemo* reReport;
+
+  // Each showing: the list (or the text box) fills the panel, and every name takes its long form.
+  void FormShow();
+};
