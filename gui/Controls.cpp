@@ -8,6 +8,8 @@
 
 namespace {
 
+HCURSOR TheScreenCursor = nullptr;
+
 int NextControlId() {
   static int id = 1000;  // clear of IDOK and IDCANCEL, which the dialog keys send
   return ++id;
@@ -82,6 +84,13 @@ HWND TControl::Handle() {
   return wnd;
 }
 
+HCURSOR ScreenCursor() { return TheScreenCursor; }
+
+void SetScreenCursor(HCURSOR cursor) {
+  TheScreenCursor = cursor;
+  if (cursor) SetCursor(cursor);
+}
+
 const wchar_t* TControl::RegisterOwnClass(const wchar_t* name, UINT classStyle, HBRUSH background) {
   WNDCLASSEXW wc{};
   if (GetClassInfoExW(GetModuleHandleW(nullptr), name, &wc)) return name;
@@ -153,6 +162,12 @@ bool TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) 
       result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
       return true;
     }
+    case WM_SETCURSOR:
+      // A child's default handling asks its parent first, so this covers the system's controls too.
+      if (!TheScreenCursor || LOWORD(lParam) != HTCLIENT) return false;
+      SetCursor(TheScreenCursor);
+      result = TRUE;
+      return true;
     case WM_SIZE: {
       const int oldWidth = FClientWidth, oldHeight = FClientHeight;
       FClientWidth = LOWORD(lParam);

@@ -17,6 +17,11 @@ using TNotifyEvent = std::function<void()>;
 
 enum TAlign : uint8_t { alNone, alTop, alClient };
 
+// The cursor that every window of the program shows over its client area in place of its own, for
+// as long as a long piece of work runs; null: each window's own. Setting one shows it at once.
+HCURSOR ScreenCursor();
+void SetScreenCursor(HCURSOR cursor);
+
 enum TAnchor : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
 // What a control's window is made of; a control class adds to it in CreateParams.
