@@ -40,7 +40,7 @@ bool VelFileExists(const std::wstring& path) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) return false;
   // Any other failure (a sharing violation, for one) may still be a file that a search can see.
   WIN32_FIND_DATAW data;
-  const TVelFindHandle search(FindFirstFileW(path.c_str(), &data));
+  const TFindHandle search(FindFirstFileW(path.c_str(), &data));
   return search.Valid() && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -53,7 +53,7 @@ bool VelDirExists(const std::wstring& path) {
 std::wstring VelLongElementName(const std::wstring& path) {
   if (HasEmbeddedNul(path)) return {};
   WIN32_FIND_DATAW data;
-  const TVelFindHandle search(FindFirstFileW(path.c_str(), &data));
+  const TFindHandle search(FindFirstFileW(path.c_str(), &data));
   if (!search.Valid()) return {};
   return data.cFileName[0] ? data.cFileName : data.cAlternateFileName;
 }
@@ -96,9 +96,9 @@ std::wstring VelDriveDevicePath(wchar_t driveLetter) { return std::wstring(L"\\\
 bool VelPartitionInfoOfDevice(const std::wstring& devicePath, PARTITION_INFORMATION& info) {
   static_assert(sizeof(PARTITION_INFORMATION) == 32);
   if (HasEmbeddedNul(devicePath)) return false;
-  const TVelFileHandle device(CreateFileW(devicePath.c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr));
+  const TFileHandle device(CreateFileW(devicePath.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_RANDOM_ACCESS, nullptr));
   if (!device.Valid()) return false;
   // Read into a record of our own, so that a failing request cannot leave the caller's half written.
   PARTITION_INFORMATION answer{};

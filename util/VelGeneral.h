@@ -8,41 +8,10 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
-// One owner of a Win32 handle whose failure value is INVALID_HANDLE_VALUE; Closer::Close releases it.
-template <class Closer>
-class TVelHandleOwner {
-public:
-  explicit TVelHandleOwner(HANDLE handle = INVALID_HANDLE_VALUE) noexcept : FHandle(handle) {}
-  ~TVelHandleOwner() {
-    if (Valid()) Closer::Close(FHandle);
-  }
-  TVelHandleOwner(TVelHandleOwner&& other) noexcept : FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)) {}
-  TVelHandleOwner& operator=(TVelHandleOwner&& other) noexcept {
-    std::swap(FHandle, other.FHandle);
-    return *this;
-  }
-  TVelHandleOwner(const TVelHandleOwner&) = delete;
-  TVelHandleOwner& operator=(const TVelHandleOwner&) = delete;
-
-  HANDLE Get() const noexcept { return FHandle; }
-  bool Valid() const noexcept { return FHandle != INVALID_HANDLE_VALUE && FHandle != nullptr; }
-
-private:
-  HANDLE FHandle;
-};
-
-struct TVelCloseHandle {
-  static void Close(HANDLE handle) { CloseHandle(handle); }
-};
-struct TVelCloseFind {
-  static void Close(HANDLE handle) { FindClose(handle); }
-};
-using TVelFileHandle = TVelHandleOwner<TVelCloseHandle>;  // files and devices (CreateFileW)
-using TVelFindHandle = TVelHandleOwner<TVelCloseFind>;    // searches (FindFirstFileW)
+#include "gui/Handles.h"
 
 // Calls onEntry with the find data of every entry that a search of the pattern finds, "." and ".."
 // left out, in the order the system returns them. A search that fails finds nothing.
@@ -121,7 +90,7 @@ template <class OnEntry>
 void VelForEachFound(const std::wstring& pattern, OnEntry&& onEntry) {
   if (pattern.find(L'\0') != std::wstring::npos) return;  // would search a shorter pattern
   WIN32_FIND_DATAW data;
-  const TVelFindHandle search(FindFirstFileW(pattern.c_str(), &data));
+  const TFindHandle search(FindFirstFileW(pattern.c_str(), &data));
   if (!search.Valid()) return;
   do {
     const wchar_t* name = data.cFileName;

@@ -1,5 +1,5 @@
-// The HTTP library, loaded at start-up and released at shutdown. Nothing in the program calls it; it is
-// kept loaded for the program's lifetime as the utility library has always done.
+// The HTTP library: loaded from the system folder at start-up and released at shutdown. Nothing in the
+// program calls into it.
 #pragma once
 
 #include <windows.h>

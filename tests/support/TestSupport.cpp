@@ -25,6 +25,13 @@ ScratchDir::ScratchDir() {
 
 ScratchDir::~ScratchDir() { RemoveTree(FPath); }
 
+CurrentDirectory::CurrentDirectory(const std::wstring& path) : FSaved(MAX_PATH, L'\0') {
+  FSaved.resize(GetCurrentDirectoryW(MAX_PATH, FSaved.data()));
+  if (!SetCurrentDirectoryW(path.c_str())) throw std::runtime_error("cannot change the current directory");
+}
+
+CurrentDirectory::~CurrentDirectory() { SetCurrentDirectoryW(FSaved.c_str()); }
+
 void WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a test file");

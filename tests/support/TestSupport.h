@@ -25,6 +25,18 @@ private:
   std::wstring FPath;
 };
 
+// Makes a folder the current directory for its lifetime, then restores the previous one.
+class CurrentDirectory {
+public:
+  explicit CurrentDirectory(const std::wstring& path);
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+  std::wstring FSaved;
+};
+
 void WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 void WriteFileText(const std::wstring& path, const std::string& text);
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
