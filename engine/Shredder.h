@@ -65,6 +65,14 @@ TGutmannPattern GutmannPattern(int32_t passNumber);
 // followed by the date and time as yyyymmddhhnnss.
 std::wstring RcmpStamp(int year, int month, int day, int hour, int minute, int second, wchar_t decimalSeparator);
 
+// True when the name contains "\\.\" anywhere (a device such as \\.\E:).
+bool IsDevice(const std::wstring& name);
+// The fifth character of a device name (its drive letter); the character 0 for any other name.
+wchar_t GetDeviceDriveLetter(const std::wstring& name);
+// Bytes per cluster of the drive of a path that begins with a letter, ":" and "\" or "/"; 1 for any
+// other path and where the system cannot tell.
+uint32_t GetClusterSize(const std::wstring& path);
+
 class TShredder : public TComponent {
 public:
   explicit TShredder(TComponent* owner = nullptr);
@@ -112,6 +120,12 @@ public:
   // Result of the most recent item overwrite; 0 before the first.
   TShredResult LastIntShredResult() const { return FLastIntShredResult; }
 
+  // Why the most recent destroy, overwrite, deletion or slack operation did not succeed, in words for
+  // the user, naming the file or folder at fault (which may lie deep inside a folder); "User cancelled"
+  // after a cancel. Every such operation clears it when it starts; after a success it is empty, except
+  // that an overwrite that succeeded may leave the reason why the deletion step that followed it failed.
+  const std::wstring& FailureReason() const { return FFailureReason; }
+
   // Passes of a run with the current settings: the method's own count, or IntPasses.
   int32_t PassCount() const;
 
@@ -145,6 +159,20 @@ public:
                                    int64_t size, TVelProgressDialog* progressDlg);
 
 private:
+  // The passes of one item overwrite; false when they failed. Throws the user's cancel.
+  bool OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
+                         TVelProgressDialog* progressDlg);
+  // Raises the user's cancel when one of the sources asks for it.
+  void CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialog* progressDlg, bool& userCancelled);
+  // The slack passes of one file whose attributes allow writing; false when they failed.
+  bool OverwriteSlackOf(const std::wstring& filename);
+  // Starts an external shredding program for one item; srError when it could not be started.
+  TShredResult HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument);
+  // Records why an operation failed: the text (translated, "%1" the path), then the reason given, or
+  // the system's text of the error code.
+  void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
+  void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
+
   // Each filler writes the first `used` bytes of the block (used <= its length).
   void FillZeros(TShredBlock& block, size_t used);
   void FillOnes(TShredBlock& block, size_t used);
@@ -172,4 +200,5 @@ private:
   TCheckForUserCancel FOnCheckForUserCancel;
   TNotifyRegKeyOverwritten FOnRegKeyOverwritten;
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
+  std::wstring FFailureReason;
 };

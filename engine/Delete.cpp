@@ -1,0 +1,145 @@
+// The deletion step: what an overwritten file or an emptied folder goes through before it is gone, so
+// that neither the directory entry's name nor the file's length and dates tell what it was.
+#include <windows.h>
+
+#include "engine/EngineSupport.h"
+#include "engine/Shredder.h"
+#include "gui/Handles.h"
+#include "util/Random.h"
+#include "util/VelFileIterator_U.h"
+#include "util/VelGeneral.h"
+
+using namespace ShredderSupport;
+
+namespace {
+
+// 1 January 1980, 00:00:00, the earliest DOS date: date word (day 1, month 1, year 0) high, time 0 low.
+constexpr uint32_t StampDosDateTime = ((1u << 5) | 1u) << 16;
+
+// The item passes through this name on its way to a one-letter name, so that the directory entries
+// that held its old long name are written over.
+const std::wstring LongName = std::wstring(245, L'a') + L".aaa";
+constexpr size_t LongPathLimit = 260;
+constexpr size_t LongPathCut = 259;  // the first 258 characters and the last one
+
+// The folder part of a name with its trailing delimiter; empty for a bare name.
+std::wstring FolderOf(const std::wstring& name) {
+  const size_t delimiter = name.find_last_of(L"\\:");
+  return delimiter == std::wstring::npos ? std::wstring() : name.substr(0, delimiter + 1);
+}
+
+std::wstring LongPathIn(const std::wstring& folder) {
+  std::wstring path = folder + LongName;
+  if (path.size() > LongPathLimit) path.erase(LongPathCut - 1, path.size() - LongPathCut);
+  return path;
+}
+
+// A one-letter name with a full stop (the system drops the stop, so "a." names the file "a") that no
+// file of the folder has yet; the fallback when all 26 are taken.
+std::wstring FreeOneLetterName(const std::wstring& folder, const std::wstring& fallback) {
+  for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
+    std::wstring candidate = folder + letter + L".";
+    if (!VelFileExists(candidate)) return candidate;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std::wstring& name) {
+  std::wstring candidate = name;
+  for (int attempts = 0;;) {
+    // Every character but the last full stop becomes a random capital; each attempt starts from the
+    // previous one's letters.
+    bool dotSeen = false;
+    for (size_t i = candidate.size(); i-- > 0;) {
+      if (!dotSeen && candidate[i] == L'.')
+        dotSeen = true;
+      else
+        candidate[i] = static_cast<wchar_t>(L'A' + Random::Next(26));
+    }
+    // Only files count: a folder of the same name makes the later move fail, which is harmless.
+    if (!VelFileExists(folder + candidate)) return candidate;
+    // After five taken names give up with the empty name, which the next round returns.
+    if (++attempts == 5) candidate.clear();
+  }
+}
+
+TShredResult TShredder::DeleteFileOrDir(const std::wstring& name) {
+  FFailureReason.clear();
+  try {
+    switch (LinkKindOf(name)) {
+      case TLinkKind::Link: {
+        // Neither renamed nor walked: a rename or a walk would reach whatever the link leads to.
+        const DWORD error = RemoveLinkItself(name);
+        if (error == ERROR_SUCCESS) return srSuccess;
+        if (error == ERROR_NOT_A_REPARSE_POINT)
+          NoteFailure(L"The link %1 cannot be removed without touching what it leads to; it was left alone",
+                      name);
+        else
+          NoteFailure(L"Cannot remove the link %1", name, error);
+        return srError;
+      }
+      case TLinkKind::Disguised:
+        NoteFailure(L"%1 leads to another file, which cannot be told apart from it here; both were left alone",
+                    name);
+        return srError;
+      case TLinkKind::None: break;
+    }
+
+    const std::wstring folder = FolderOf(name);
+    std::wstring named = name;
+    const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
+    // Failed renames are no errors: the item goes on under the name it has.
+    if (!randomName.empty() && MoveFileW(named.c_str(), (folder + randomName).c_str())) named = folder + randomName;
+
+    std::wstring current = FreeOneLetterName(folder, named);
+    const std::wstring longPath = LongPathIn(folder);
+    if (MoveFileW(named.c_str(), longPath.c_str())) {
+      if (!MoveFileW(longPath.c_str(), current.c_str())) current = longPath;
+    } else {
+      current = named;
+    }
+
+    const DWORD attributes = GetFileAttributesW(current.c_str());
+    // Attributes that cannot be read count as a folder: the walk of a missing folder is empty and
+    // its removal fails, which is the error a missing item deserves.
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      TVelFileIterator entries;
+      entries.SetDirectory(current);
+      entries.SetRecurseSubDirs(false);
+      entries.SetIncludeDirNames(true);
+      entries.SetOmitStartDirPrefix(false);
+      entries.Reset();
+      for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
+        const TShredResult result = DeleteFileOrDir(entry);
+        if (result != srSuccess) return result;
+      }
+      if (!RemoveDirectoryW(current.c_str())) {
+        NoteFailure(L"Cannot remove the folder %1", current, GetLastError());
+        return srError;
+      }
+      return srSuccess;
+    }
+
+    {
+      const TFileHandle file(CreateFileW(current.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+      // Where the file cannot be opened it cannot be emptied either; it may still be deletable.
+      if (file) {
+        const LARGE_INTEGER start{};
+        SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN);
+        SetEndOfFile(file.Get());
+        VelSetFileTimesFromDos(file.Get(), StampDosDateTime);
+      }
+    }
+    if (!DeleteFileW(current.c_str())) {
+      NoteFailure(L"Cannot delete %1", current, GetLastError());
+      return srError;
+    }
+    return srSuccess;
+  } catch (const std::exception& e) {
+    NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
+    return srError;
+  }
+}

@@ -1,0 +1,95 @@
+// The public entries that destroy what the user listed: a file, a folder tree or a device.
+#include <windows.h>
+
+#include "engine/EngineSupport.h"
+#include "engine/Shredder.h"
+#include "ui/Veli18n.h"
+#include "util/VelDirIterator_U.h"
+#include "util/VelFileIterator_U.h"
+#include "util/VelGeneral.h"
+
+using namespace ShredderSupport;
+
+void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why) {
+  FFailureReason = VelFillPlaceholders(VelTranslateText(text), {path});
+  if (!why.empty()) FFailureReason += L": " + why;
+}
+
+void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error) {
+  NoteFailure(text, path, SystemErrorText(error));
+}
+
+TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument) {
+  const std::wstring commandLine = FillCommandTemplate(commandTemplate, argument);
+  const DWORD error = StartProgram(commandLine);
+  if (error == ERROR_SUCCESS) return srSuccess;
+  // The program did not run, so the item was not shredded: that is a failure, not a hand-over.
+  NoteFailure(L"Cannot start %1", commandLine, error);
+  return srError;
+}
+
+TShredResult TShredder::DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent,
+                                         bool overwriteOnly) {
+  FFailureReason.clear();
+  const DWORD attributes = GetFileAttributesW(itemname.c_str());
+  // A link's attributes are left as they are: on some systems changing them changes the target's.
+  if (attributes != INVALID_FILE_ATTRIBUTES && LinkKindOf(itemname) == TLinkKind::None)
+    SetFileAttributesW(itemname.c_str(),
+                       attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  // A name that does not exist takes the folder road, where it ends in an error.
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return DestroyDir(itemname, silent);
+
+  // From here on the file is handled, and shown, under its short name.
+  const std::wstring file = ShortPathOrSelf(itemname);
+  if (FFileDirUseInt) return OverwriteItem(file, quickShred, silent, nullptr, overwriteOnly);
+  return HandToProgram(FExtFileExe, file);
+}
+
+bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent) {
+  if (!IsDevice(itemname)) return false;
+  return OverwriteItem(itemname, quickShred, silent, nullptr, true) == srSuccess;
+}
+
+TShredResult TShredder::DestroyDir(const std::wstring& folder, bool silent) {
+  FFailureReason.clear();
+  // A folder that is a link is removed as one; what it leads to is not the user's folder.
+  if (LinkKindOf(folder) != TLinkKind::None) return DeleteFileOrDir(folder);
+
+  const bool externalDirs = !FFileDirUseInt && !FExtDirExe.empty();
+  if (externalDirs && !FExtShredFilesThenDir) return HandToProgram(FExtDirExe, ShortPathOrSelf(folder));
+
+  TShredResult result = srSuccess;
+  {
+    // Every file of the tree, also those in hidden and system subfolders, which would otherwise be
+    // deleted with their folder without being overwritten. Links are not entered.
+    TVelFileIterator files;
+    files.SetDirectory(folder);
+    files.SetRecurseSubDirs(true);
+    files.SetIncludeDirNames(false);
+    files.SetOmitStartDirPrefix(false);
+    files.SetIncludeHiddenDirs(true);
+    files.Reset();
+    for (std::wstring file = files.Next(); !file.empty() && result == srSuccess; file = files.Next())
+      result = DestroyFileOrDir(file, false, silent, false);
+  }
+  // A file that could not be destroyed keeps the whole tree where it is.
+  if (result != srSuccess) return result;
+
+  // The folders, deepest first and the start folder last. Hidden folders and links are not returned;
+  // the removal of their parent deals with them.
+  TVelDirIterator dirs;
+  dirs.SetDirectory(folder);
+  dirs.SetReverseFormat(true);
+  dirs.SetIncludeStartDir(true);
+  dirs.Reset();
+  for (std::wstring dir = dirs.Next(); !dir.empty(); dir = dirs.Next()) {
+    if (externalDirs) {
+      if (HandToProgram(FExtDirExe, ShortPathOrSelf(dir)) != srSuccess) result = srError;
+    } else {
+      // The walk goes on after a failure; the start folder, last, decides the result.
+      result = DeleteFileOrDir(dir);
+    }
+  }
+  return result;
+}

@@ -1,0 +1,144 @@
+#include "engine/EngineSupport.h"
+
+#include <vector>
+
+#include "gui/Exception.h"
+#include "gui/Handles.h"
+#include "util/VelGeneral.h"
+
+namespace ShredderSupport {
+
+namespace {
+
+// Opens the item for nothing but reading its attributes: this works on files that others hold open
+// without sharing, and on folders.
+TFileHandle OpenForQuery(const std::wstring& path, DWORD flags) {
+  return TFileHandle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+}
+
+// The last element of the path by which the system itself knows the open file.
+std::wstring FinalElementName(HANDLE file) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  if (length >= buffer.size()) {  // too small: the answer is the room it needs
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  }
+  if (length == 0 || length >= buffer.size()) return {};
+  const std::wstring path(buffer.data(), length);
+  return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// A file that the system opens under another name than its own is reached through a link. Where either
+// name cannot be had, nothing can be told and the file counts as ordinary.
+bool OpensUnderAnotherName(const std::wstring& path) {
+  const TFileHandle file = OpenForQuery(path, 0);
+  if (!file) return false;
+  const std::wstring opened = FinalElementName(file.Get());
+  const std::wstring own = VelLongElementName(path);
+  return !opened.empty() && !own.empty() && !SameName(opened, own);
+}
+
+}  // namespace
+
+TLinkKind LinkKindOf(const std::wstring& path) {
+  if (path.find(L'\0') != std::wstring::npos) return TLinkKind::None;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return TLinkKind::None;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return TLinkKind::Link;
+    WIN32_FIND_DATAW data;
+    const TFindHandle search(FindFirstFileW(path.c_str(), &data));
+    // For a reparse point the search reports its tag in dwReserved0.
+    if (search && IsReparseTagNameSurrogate(data.dwReserved0)) return TLinkKind::Link;
+    return TLinkKind::None;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && OpensUnderAnotherName(path)) return TLinkKind::Disguised;
+  return TLinkKind::None;
+}
+
+DWORD RemoveLinkItself(const std::wstring& path) {
+  // RemoveDirectoryW and DeleteFileW remove the link on Windows, but a system that follows the link
+  // instead (Wine) would remove the empty target folder or the target file. A handle on the link
+  // itself, asked whether it is one, leaves no such doubt.
+  const TFileHandle link(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!link) return GetLastError();
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(link.Get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+      !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return ERROR_NOT_A_REPARSE_POINT;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (!SetFileInformationByHandle(link.Get(), FileDispositionInfo, &disposition, sizeof disposition))
+    return GetLastError();
+  return ERROR_SUCCESS;  // gone when the handle closes
+}
+
+std::wstring SystemErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length ? std::wstring(buffer, length) : L"error " + std::to_wstring(error);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return text;
+}
+
+std::wstring ExceptionText(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+  const std::string narrow = e.what();
+  return std::wstring(narrow.begin(), narrow.end());  // the runtime's texts are plain ASCII
+}
+
+std::wstring FillCommandTemplate(const std::wstring& commandTemplate, const std::wstring& argument) {
+  std::wstring commandLine;
+  bool filled = false;
+  for (size_t i = 0; i < commandTemplate.size(); ++i) {
+    const wchar_t c = commandTemplate[i];
+    const wchar_t next = i + 1 < commandTemplate.size() ? commandTemplate[i + 1] : L'\0';
+    if (c == L'%' && next == L'%') {
+      commandLine += L'%';
+      ++i;
+    } else if (c == L'%' && next == L's' && !filled) {
+      commandLine += argument;
+      filled = true;
+      ++i;
+    } else {
+      commandLine += c;
+    }
+  }
+  return commandLine;
+}
+
+DWORD StartProgram(const std::wstring& commandLine) {
+  if (commandLine.empty() || commandLine.find(L'\0') != std::wstring::npos) return ERROR_INVALID_PARAMETER;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_MINIMIZE;
+  PROCESS_INFORMATION process{};
+  std::wstring writable = commandLine;  // CreateProcessW may write into its command line
+  if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return GetLastError();
+  // The program runs on its own; nothing waits for it.
+  const TKernelHandle processHandle(process.hProcess);
+  const TKernelHandle threadHandle(process.hThread);
+  return ERROR_SUCCESS;
+}
+
+std::wstring ShortPathOrSelf(const std::wstring& path) {
+  const std::wstring shortPath = VelToShortPath(path);
+  return shortPath.empty() ? path : shortPath;
+}
+
+}  // namespace ShredderSupport

@@ -1,0 +1,200 @@
+// The item overwrite: every pass of the method over a file's contents (up to the end of its last
+// cluster) or over a whole device, block by block, with a progress window and cancellation.
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/EngineSupport.h"
+#include "engine/Shredder.h"
+#include "gui/Exception.h"
+#include "gui/Forms.h"
+#include "gui/Handles.h"
+#include "resources/resource.h"
+#include "ui/Veli18n.h"
+#include "ui/VelProgressDlg.h"
+#include "util/VelGeneral.h"
+
+using namespace ShredderSupport;
+
+bool IsDevice(const std::wstring& name) { return name.find(L"\\\\.\\") != std::wstring::npos; }
+
+wchar_t GetDeviceDriveLetter(const std::wstring& name) {
+  return IsDevice(name) && name.size() >= 5 ? name[4] : L'\0';
+}
+
+uint32_t GetClusterSize(const std::wstring& path) {
+  // Only a path that starts with its drive (C:\ or C:/) says which drive to ask.
+  if (path.size() < 3 || path[1] != L':' || (path[2] != L'\\' && path[2] != L'/')) return 1;
+  const std::wstring root = path.substr(0, 1) + L":\\";
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
+  if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) return 1;
+  const uint32_t clusterSize = sectorsPerCluster * bytesPerSector;
+  return clusterSize != 0 ? clusterSize : 1;
+}
+
+void TShredder::CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialog* progressDlg,
+                                   bool& userCancelled) {
+  bool cancel = (ownDlg && ownDlg->Cancel) || (progressDlg && progressDlg->Cancel);
+  if (!cancel && FOnCheckForUserCancel) {
+    FOnCheckForUserCancel(this, userCancelled);
+    cancel = userCancelled;
+  }
+  if (cancel) throw Exception(LoadResString(IDS_USER_CANCELLED));
+}
+
+bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
+                                  TVelProgressDialog* progressDlg) {
+  switch (LinkKindOf(itemname)) {
+    case TLinkKind::Link: return true;  // a link holds no data of its own, and its target is not the item
+    case TLinkKind::Disguised:
+      NoteFailure(L"%1 leads to another file, which cannot be told apart from it here; both were left alone",
+                  itemname);
+      return false;
+    case TLinkKind::None: break;
+  }
+  bool userCancelled = false;
+  const uint32_t clusterSize = GetClusterSize(itemname);
+  const int32_t passCount = PassCount();
+
+  SetFileAttributesW(itemname.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the open
+  int64_t size = 0;
+  bool sizeKnown = false;
+  const bool device = IsDevice(itemname);
+  if (device) {
+    PARTITION_INFORMATION partition{};
+    sizeKnown = VelPartitionInfoOfDrive(GetDeviceDriveLetter(itemname), partition);
+    if (sizeKnown) size = partition.PartitionLength.QuadPart;
+  }
+  const TFileHandle file(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    NoteFailure(L"Cannot open %1 for overwriting", itemname, GetLastError());
+    return false;
+  }
+  if (!device) {
+    LARGE_INTEGER fileSize{};
+    sizeKnown = GetFileSizeEx(file.Get(), &fileSize);
+    size = fileSize.QuadPart;
+  }
+  // Without a size nothing can be overwritten, and saying so is the truth about the item.
+  if (!sizeKnown) {
+    NoteFailure(L"Cannot read the size of %1", itemname, GetLastError());
+    return false;
+  }
+
+  // Up to the end of the last cluster, so that the slack behind the data is overwritten too.
+  const int64_t remainder = size % clusterSize;
+  if (remainder != 0) size += clusterSize - remainder;
+  if (size < 0) return true;
+  int64_t regionOffset = 0;
+  int64_t regionLength = size;
+  if (quickShred) {
+    regionOffset = FIntSegmentOffset;
+    regionLength = std::min(FIntSegmentLength, size - FIntSegmentOffset);  // negative beyond the end
+  }
+  if (ownDlg) {
+    ownDlg->Seti64Min(0);
+    ownDlg->Seti64Max(regionLength);
+  }
+  if (passCount > 0 && FIntFileBufferSize <= 0) {  // no block could ever get a pass any further
+    NoteFailure(L"No data block to overwrite %1 with", itemname);
+    return false;
+  }
+  const size_t blockSize = static_cast<size_t>(FIntFileBufferSize);
+  // The built-in methods fill only the part of the block that a pass writes (a small file needs
+  // far less than a whole block); the random sequence stays as if the whole block had been drawn.
+  const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(regionLength, 0, FIntFileBufferSize));
+  TShredBlock block;
+
+  for (int32_t pass = 1; pass <= passCount; ++pass) {
+    if (ownDlg) {
+      const std::wstring name = FOnOverwriteDataReq ? VelTranslateText(L"Custom") : ShredMethodTitle(FIntMethod);
+      ownDlg->SetTitle(VelFillPlaceholders(VelTranslateText(L"Shredding (%1 pass %2/%3) %4"),
+                                           {name, int64_t{pass}, int64_t{passCount}, itemname}));
+      ownDlg->Seti64Position(0);
+    }
+    if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, itemname, pass, passCount);
+    Application().ProcessMessages();
+    CheckForUserCancel(ownDlg, progressDlg, userCancelled);
+
+    LARGE_INTEGER offset{};
+    offset.QuadPart = regionOffset;
+    if (!SetFilePointerEx(file.Get(), offset, nullptr, FILE_BEGIN)) {
+      NoteFailure(L"Cannot write to %1", itemname, GetLastError());
+      return false;
+    }
+    int64_t remaining = regionLength;
+    block.resize(blockSize);
+    if (!FOnOverwriteDataReq) GenerateOverwriteData(pass, block, bytesUsed);  // the built-in methods never fail
+    while (remaining > 0) {
+      if (ownDlg) ownDlg->Seti64Position(regionLength - remaining);
+      Application().ProcessMessages();
+      CheckForUserCancel(ownDlg, progressDlg, userCancelled);
+      // A host's data comes fresh for every block.
+      if (FOnOverwriteDataReq && !GenerateOverwriteData(pass, block)) {
+        NoteFailure(L"No pass data to overwrite %1 with", itemname);
+        return false;
+      }
+      if (block.size() != blockSize) {  // a host that resized the block would have it written past its end
+        NoteFailure(L"The data block for %1 changed its length", itemname);
+        return false;
+      }
+      const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(FIntFileBufferSize, remaining));
+      DWORD written = 0;
+      if (!WriteFile(file.Get(), block.data(), chunk, &written, nullptr) || written == 0) {
+        NoteFailure(L"Cannot write to %1", itemname, GetLastError());
+        return false;
+      }
+      remaining -= written;
+    }
+    // Write-through is not honoured everywhere (Wine, some network and USB drivers): only a flush
+    // makes sure that the pass has reached the disk before the next one starts.
+    if (!FlushFileBuffers(file.Get())) {
+      NoteFailure(L"Cannot flush %1 to the disk", itemname, GetLastError());
+      return false;
+    }
+  }
+  return true;
+}
+
+TShredResult TShredder::OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent,
+                                      TVelProgressDialog* progressDlg, bool overwriteOnly) {
+  FFailureReason.clear();
+  bool failed = false;
+  bool cancelled = false;
+  try {
+    // A silent overwrite has no window at all, so it also runs where there is no display.
+    std::unique_ptr<TVelProgressDialog> ownDlg;
+    if (!silent) {
+      ownDlg = std::make_unique<TVelProgressDialog>(nullptr);
+      ownDlg->SetShowTimeRemaining(true);
+      ownDlg->ShowForm();
+    }
+    failed = !OverwriteContents(itemname, quickShred, ownDlg.get(), progressDlg);
+  } catch (const std::exception& e) {
+    const std::wstring message = ExceptionText(e);
+    if (message == LoadResString(IDS_USER_CANCELLED)) {
+      cancelled = true;
+      FFailureReason = message;
+    } else {
+      // Anything else (a host's handler that threw, no memory for the block) left the item
+      // unfinished: that is an error, not a cancel.
+      failed = true;
+      NoteFailure(L"Cannot overwrite %1", itemname, message);
+    }
+  } catch (...) {
+    failed = true;
+    NoteFailure(L"Cannot overwrite %1", itemname);
+  }
+
+  if (!overwriteOnly) {
+    const std::wstring overwriteReason = FFailureReason;
+    DeleteFileOrDir(itemname);  // whatever the overwrite came to; its result is not the item's
+    // The overwrite's own reason comes first; after a successful overwrite the deletion's stays.
+    if (!overwriteReason.empty()) FFailureReason = overwriteReason;
+  }
+  FLastIntShredResult = failed ? srError : cancelled ? srUserCancel : srSuccess;
+  return FLastIntShredResult;
+}

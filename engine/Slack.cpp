@@ -1,0 +1,216 @@
+// The file-slack overwrite: the bytes between the end of a file's data and the end of its last
+// cluster still hold what the disk held before. They are overwritten through the file itself (each
+// pass extends it to the cluster's end), and the file is cut back to its length, with its contents,
+// attributes and times as they were.
+#include <windows.h>
+
+#include <memory>
+
+#include "engine/EngineSupport.h"
+#include "engine/Shredder.h"
+#include "gui/Exception.h"
+#include "gui/Forms.h"
+#include "gui/Handles.h"
+#include "resources/resource.h"
+#include "ui/FileList_U.h"
+#include "ui/Veli18n.h"
+#include "ui/VelProgressDlg.h"
+#include "util/VelFileIterator_U.h"
+#include "util/VelGeneral.h"
+
+using namespace ShredderSupport;
+
+namespace {
+
+// Where the drive cannot say how large its clusters are (network paths), the slack is reckoned
+// against 128 KiB, larger than any common cluster.
+constexpr uint32_t FallbackClusterSize = 131072;
+
+// Puts the file's last-access and last-write times back when it goes, however the overwrite ends.
+class TFileTimesKeeper {
+public:
+  explicit TFileTimesKeeper(HANDLE file) : FFile(file) {
+    FKnown = GetFileTime(file, nullptr, &FLastAccess, &FLastWrite);
+  }
+  ~TFileTimesKeeper() {
+    if (FKnown) SetFileTime(FFile, nullptr, &FLastAccess, &FLastWrite);
+  }
+  TFileTimesKeeper(const TFileTimesKeeper&) = delete;
+  TFileTimesKeeper& operator=(const TFileTimesKeeper&) = delete;
+
+private:
+  HANDLE FFile;
+  FILETIME FLastAccess{};
+  FILETIME FLastWrite{};
+  bool FKnown = false;
+};
+
+// Sets the file's attributes to archive only while it lives, and back to the given ones afterwards.
+class TWritableAttributes {
+public:
+  TWritableAttributes(const std::wstring& path, DWORD original)
+      : FPath(path), FOriginal(original), FChanged(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {}
+  ~TWritableAttributes() {
+    if (FChanged) SetFileAttributesW(FPath.c_str(), FOriginal);
+  }
+  TWritableAttributes(const TWritableAttributes&) = delete;
+  TWritableAttributes& operator=(const TWritableAttributes&) = delete;
+  bool Changed() const { return FChanged; }
+
+private:
+  std::wstring FPath;
+  DWORD FOriginal;
+  bool FChanged;
+};
+
+}  // namespace
+
+bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
+  const TFileHandle file(CreateFileW(filename.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_WRITE_THROUGH, nullptr));
+  if (!file) {
+    NoteFailure(L"Cannot open %1 to overwrite its slack space", filename, GetLastError());
+    return false;
+  }
+  // Declared after the handle, so the times are put back before it closes.
+  const TFileTimesKeeper times(file.Get());
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size)) {
+    NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
+    return false;
+  }
+  uint32_t clusterSize = GetClusterSize(filename);
+  if (clusterSize == 1) clusterSize = FallbackClusterSize;
+  TShredBlock block(clusterSize);
+  const int64_t remainder = size.QuadPart % clusterSize;
+  const DWORD slackLength = remainder != 0 ? static_cast<DWORD>(clusterSize - remainder) : 0;
+
+  bool ok = true;
+  const int32_t passCount = PassCount();
+  for (int32_t pass = 1; pass <= passCount && ok; ++pass) {
+    // Only the slack's part of the block is filled; the random sequence goes on as for a whole block.
+    if (!GenerateOverwriteData(pass, block, slackLength)) {
+      NoteFailure(L"No pass data to overwrite the slack space of %1 with", filename);
+      ok = false;
+    } else if (slackLength != 0) {  // a file that fills its last cluster has no slack to write
+      DWORD written = 0;
+      if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN) ||
+          !WriteFile(file.Get(), block.data(), slackLength, &written, nullptr) || written != slackLength) {
+        NoteFailure(L"Cannot write the slack space of %1", filename, GetLastError());
+        ok = false;
+      } else if (!FlushFileBuffers(file.Get())) {
+        // Write-through is not honoured everywhere: the flush makes the pass reach the disk.
+        NoteFailure(L"Cannot flush %1 to the disk", filename, GetLastError());
+        ok = false;
+      }
+    }
+  }
+  // Also after a failed pass: whatever a pass appended goes again.
+  if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get())) {
+    NoteFailure(L"Cannot cut %1 back to its length", filename, GetLastError());
+    ok = false;
+  }
+  return ok;
+}
+
+bool TShredder::OverwriteFileSlack(const std::wstring& filename) {
+  FFailureReason.clear();
+  const DWORD attributes = GetFileAttributesW(filename.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    NoteFailure(L"Cannot read the attributes of %1", filename, GetLastError());
+    return false;
+  }
+  switch (LinkKindOf(filename)) {
+    case TLinkKind::Link: return true;  // a link has no slack of its own, and its target is not the item
+    case TLinkKind::Disguised:
+      NoteFailure(L"%1 leads to another file, which cannot be told apart from it here; both were left alone",
+                  filename);
+      return false;
+    case TLinkKind::None: break;
+  }
+  try {
+    const TWritableAttributes writable(filename, attributes);
+    if (!writable.Changed()) {
+      NoteFailure(L"Cannot change the attributes of %1", filename, GetLastError());
+      return false;
+    }
+    return OverwriteSlackOf(filename);
+  } catch (const std::exception& e) {  // a host's data handler that threw, or no memory for the block
+    NoteFailure(L"Cannot overwrite the slack space of %1", filename, ExceptionText(e));
+    return false;
+  } catch (...) {
+    NoteFailure(L"Cannot overwrite the slack space of %1", filename);
+    return false;
+  }
+}
+
+int32_t TShredder::CountFilesInDir(const std::wstring& dir) {
+  TVelFileIterator files;
+  files.SetDirectory(dir);
+  files.SetRecurseSubDirs(true);
+  files.SetIncludeDirNames(false);
+  return files.Count();
+}
+
+TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, TVelProgressDialog* progressDlg,
+                                               std::vector<std::wstring>& failedList) {
+  bool cancel = false;
+  TVelFileIterator files;
+  files.SetDirectory(dir);
+  files.SetRecurseSubDirs(true);
+  files.SetIncludeDirNames(false);
+  files.SetOmitStartDirPrefix(false);
+  files.Reset();
+  for (std::wstring name = files.Next(); !name.empty(); name = files.Next()) {
+    // A file that went meanwhile keeps its long name, so that the report can still say which it was.
+    const std::wstring shortName = ShortPathOrSelf(name);
+    if (!OverwriteFileSlack(shortName)) failedList.push_back(shortName);
+    if (progressDlg) {
+      progressDlg->i64IncPosition();  // repaints and dispatches the waiting messages
+      if (progressDlg->Cancel) return srUserCancel;
+    } else {
+      Application().ProcessMessages();  // what the position update does where no window is shown
+    }
+    if (FOnCheckForUserCancel) {
+      FOnCheckForUserCancel(this, cancel);
+      if (cancel) return srUserCancel;
+    }
+  }
+  return srSuccess;
+}
+
+TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent) {
+  const wchar_t letter = driveLetter >= L'a' && driveLetter <= L'z' ? driveLetter - L'a' + L'A' : driveLetter;
+  const std::wstring root = std::wstring(1, letter) + L":\\";
+  std::vector<std::wstring> failedList;
+  try {
+    // Silent means no window at all: nothing to show, so no count of the drive's files either.
+    std::unique_ptr<TVelProgressDialog> progressDlg;
+    if (!silent) {
+      progressDlg = std::make_unique<TVelProgressDialog>(nullptr);
+      progressDlg->SetShowTimeRemaining(true);
+      progressDlg->SetTitle(VelFillPlaceholders(VelTranslateText(L"Shredding file slack on drive %1:"),
+                                                {std::wstring(1, letter)}));
+      // Counted before the window shows, so nothing is on the screen while the drive is counted.
+      progressDlg->Seti64Max(CountFilesInDir(root));
+      progressDlg->Seti64Min(0);
+      progressDlg->Seti64Position(0);
+      progressDlg->ShowForm();
+    }
+    const TShredResult result = OverwriteDirFileSlacks(root, progressDlg.get(), failedList);
+    if (progressDlg && !failedList.empty()) {
+      TFileList_F report(nullptr);
+      report.lbFiles->SetVisible(true);
+      report.lblTitle->SetCaption(VelTranslateText(L"The following files could not have their slack space shredded:"));
+      for (const std::wstring& name : failedList) report.lbFiles->Add(name);
+      report.ShowModal();
+    }
+    return result;
+  } catch (const std::exception& e) {
+    // Only a host's cancel handler can throw here; its cancel is a cancel, anything else an error.
+    const std::wstring message = ExceptionText(e);
+    if (message == LoadResString(IDS_USER_CANCELLED)) return srUserCancel;
+    NoteFailure(L"Cannot overwrite the slack space on %1", root, message);
+    return srError;
+  }
+}

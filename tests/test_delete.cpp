@@ -1,0 +1,227 @@
+// The deletion step: random names, the way through a long name to a one-letter name, truncation, the
+// 1980 stamp and the delete; folders emptied and removed; links removed as links.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Shredder.h"
+#include "gui/Handles.h"
+#include "support/LinkSupport.h"
+#include "support/TestSupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The shape the random name must have: a capital letter wherever the name had anything but its last
+// full stop, which stays in place.
+::testing::AssertionResult HasRandomShapeOf(const std::wstring& generated, const std::wstring& name) {
+  if (generated.size() != name.size()) return ::testing::AssertionFailure() << "length " << generated.size();
+  const size_t lastDot = name.rfind(L'.');
+  for (size_t i = 0; i < name.size(); ++i) {
+    const bool ok = i == lastDot ? generated[i] == L'.' : generated[i] >= L'A' && generated[i] <= L'Z';
+    if (!ok) return ::testing::AssertionFailure() << "character " << i << " of the generated name";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void SetReadOnly(const std::wstring& path) { SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY); }
+
+FILETIME LastWriteTime(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+  return data.ftLastWriteTime;
+}
+
+// 1 January 1980, 00:00:00 local time.
+FILETIME Stamp1980() {
+  FILETIME local, utc;
+  DosDateTimeToFileTime((1 << 5) | 1, 0, &local);
+  LocalFileTimeToFileTime(&local, &utc);
+  return utc;
+}
+
+std::vector<std::wstring> Entries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  const TFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  if (!search) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search.Get(), &data));
+  return names;
+}
+
+}  // namespace
+
+TEST(GenerateRandomName, KeepsTheLastFullStopAndReplacesEverythingElse) {
+  ScratchDir dir;
+  TShredder shredder;
+  for (const std::wstring name : {L"report.final.docx", L"README", L".profile", L"archive.", L"x", L"\u00e9t\u00e9.txt"})
+    EXPECT_TRUE(HasRandomShapeOf(shredder.GenerateRandomName(dir.Path() + L"\\", name), name)) << name.size();
+}
+
+TEST(GenerateRandomName, GivesUpWithTheEmptyNameAfterFiveTakenNames) {
+  ScratchDir dir;
+  TShredder shredder;
+  // A one-letter name has only 26 random forms; with all of them taken as files every attempt fails.
+  for (wchar_t c = L'A'; c <= L'Z'; ++c) WriteFileText(dir / std::wstring(1, c), "x");
+  EXPECT_EQ(shredder.GenerateRandomName(dir.Path() + L"\\", L"q"), L"");
+}
+
+TEST(GenerateRandomName, FoldersOfTheSameNameDoNotCount) {
+  ScratchDir dir;
+  TShredder shredder;
+  for (wchar_t c = L'A'; c <= L'Z'; ++c) MakeDir(dir / std::wstring(1, c));
+  EXPECT_TRUE(HasRandomShapeOf(shredder.GenerateRandomName(dir.Path() + L"\\", L"q"), L"q"));
+}
+
+TEST(DeleteFileOrDir, RemovesFilesOfEveryKindOfName) {
+  ScratchDir dir;
+  TShredder shredder;
+  // A path of exactly 259 characters, the longest a plain path may have.
+  const std::wstring longName = std::wstring(259 - dir.Path().size() - 1 - 4, L'n') + L".txt";
+  for (const std::wstring& name : {std::wstring(L"plain.txt"), std::wstring(L"100%1 %2 %s %%.txt"),
+                                  std::wstring(L"\u65e5\u672c\u8a9e \u0444\u0430\u0439\u043b.doc"),
+                                  std::wstring(L"no extension"), longName}) {
+    const std::wstring path = dir / name;
+    WriteFileText(path, "secret contents");
+    ASSERT_TRUE(FileExists(path));
+    EXPECT_EQ(shredder.DeleteFileOrDir(path), srSuccess) << path.size() << " " << shredder.FailureReason().size();
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_TRUE(Entries(dir.Path()).empty()) << "the file left something behind";
+  }
+}
+
+TEST(DeleteFileOrDir, AFileThatCannotBeDeletedEndsUpEmptyUnderTheNextFreeOneLetterName) {
+  // A read-only file can be renamed and (by the owner of the files, as under Wine) opened, but not
+  // deleted: it shows where the step took it. The letters a and b are taken, so it ends as c, empty
+  // and dated 1 January 1980.
+  ScratchDir dir;
+  TShredder shredder;
+  WriteFileText(dir / L"a", "A");
+  WriteFileText(dir / L"b", "B");
+  const std::wstring path = dir / L"My long document name.txt";
+  WriteFileText(path, "secret contents");
+  SetReadOnly(path);
+
+  EXPECT_EQ(shredder.DeleteFileOrDir(path), srError);
+  EXPECT_FALSE(FileExists(path));
+  ASSERT_TRUE(FileExists(dir / L"c"));
+  EXPECT_TRUE(ReadFileBytes(dir / L"c").empty());
+  const FILETIME written = LastWriteTime(dir / L"c"), stamp = Stamp1980();
+  EXPECT_EQ(CompareFileTime(&written, &stamp), 0);
+  EXPECT_EQ(ReadFileBytes(dir / L"a"), std::vector<uint8_t>{'A'});
+  EXPECT_EQ(ReadFileBytes(dir / L"b"), std::vector<uint8_t>{'B'});
+  EXPECT_NE(shredder.FailureReason().find(dir / L"c"), std::wstring::npos) << "the reason names the file";
+}
+
+TEST(DeleteFileOrDir, TheLongNameIsCutTo259Characters) {
+  // With every one-letter name taken by a folder, the move from the long name to a one-letter name
+  // fails and a file that cannot be deleted stays under the long name, which shows its length. (Any
+  // folder below the scratch root is long enough for the long name to need cutting.)
+  for (const size_t depth : {1u, 4u}) {
+    ScratchDir dir;
+    std::wstring folder = dir.Path();
+    for (size_t i = 0; i < depth; ++i) {
+      folder += L"\\level" + std::to_wstring(i) + L"_with_a_longer_name";
+      MakeDir(folder);
+    }
+    for (wchar_t c = L'a'; c <= L'z'; ++c) MakeDir(folder + L"\\" + std::wstring(1, c));
+    const std::wstring path = folder + L"\\file.txt";
+    WriteFileText(path, "secret");
+    SetReadOnly(path);
+
+    TShredder shredder;
+    EXPECT_EQ(shredder.DeleteFileOrDir(path), srError);
+    ASSERT_GT(folder.size() + 1 + 249, 260u);
+    // The first 258 characters of the path and its last one, an "a".
+    const std::wstring expected = std::wstring(258 - folder.size() - 1, L'a') + L"a";
+    EXPECT_TRUE(FileExists(folder + L"\\" + expected)) << "depth " << depth;
+    SetFileAttributesW((folder + L"\\" + expected).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST(DeleteFileOrDir, EmptiesAndRemovesAFolderWithAHiddenSubfolder) {
+  ScratchDir dir;
+  const std::wstring folder = dir / L"folder";
+  MakeDir(folder);
+  MakeDir(folder + L"\\hidden");
+  MakeDir(folder + L"\\hidden\\deeper");
+  WriteFileText(folder + L"\\top.txt", "top");
+  WriteFileText(folder + L"\\hidden\\inner.txt", "inner");
+  WriteFileText(folder + L"\\hidden\\deeper\\deep.txt", "deep");
+  SetFileAttributesW((folder + L"\\hidden").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+
+  TShredder shredder;
+  EXPECT_EQ(shredder.DeleteFileOrDir(folder), srSuccess) << shredder.FailureReason().size();
+  EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
+TEST(DeleteFileOrDir, AMissingItemIsAnError) {
+  ScratchDir dir;
+  TShredder shredder;
+  EXPECT_EQ(shredder.DeleteFileOrDir(dir / L"missing.txt"), srError);
+  EXPECT_EQ(shredder.DeleteFileOrDir(dir / L"missing\\deeper"), srError);
+  EXPECT_FALSE(shredder.FailureReason().empty());
+  EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
+TEST(DeleteFileOrDir, AFileHeldOpenElsewhereIsLeftWhole) {
+  ScratchDir dir;
+  const std::wstring path = dir / L"locked.txt";
+  WriteFileText(path, "still here");
+  TFileHandle holder(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+  TShredder shredder;
+  const TShredResult result = shredder.DeleteFileOrDir(path);
+  holder.Reset();
+  EXPECT_EQ(result, srError);
+  // Neither renamed nor emptied: the open that would truncate it failed, and the truncation was skipped.
+  EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>({'s', 't', 'i', 'l', 'l', ' ', 'h', 'e', 'r', 'e'}));
+  EXPECT_NE(shredder.FailureReason().find(L"locked.txt"), std::wstring::npos);
+}
+
+TEST(DeleteFileOrDir, ADirectoryLinkIsNeitherWalkedNorFollowed) {
+  ScratchDir dir;
+  const std::wstring target = dir / L"target", folder = dir / L"folder";
+  MakeDir(target);
+  MakeDir(target + L"\\sub");
+  WriteFileText(target + L"\\secret.txt", "keep me");
+  MakeDir(folder);
+  WriteFileText(folder + L"\\own.txt", "mine");
+  SymbolicLinks links(dir.Path());
+  if (!links.Make(folder + L"\\link", target, true)) GTEST_SKIP() << "no directory link can be made here";
+
+  TShredder shredder;
+  const TShredResult result = shredder.DeleteFileOrDir(folder);
+  // Whatever became of the link, its target is whole.
+  EXPECT_EQ(ReadFileBytes(target + L"\\secret.txt"), std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  EXPECT_TRUE(DirExists(target + L"\\sub"));
+  if (result == srSuccess) {
+    EXPECT_FALSE(DirExists(folder)) << "the link was removed as a link, and the folder with it";
+  } else {
+    // Wine opens the target when asked for the link, so the link cannot be removed without harm and
+    // stays, and so does its folder.
+    EXPECT_EQ(result, srError);
+    EXPECT_NE(shredder.FailureReason().find(L"link"), std::wstring::npos);
+  }
+}
+
+TEST(DeleteFileOrDir, AFileLinkNeverReachesItsTarget) {
+  ScratchDir dir;
+  const std::wstring target = dir / L"target.txt";
+  WriteFileText(target, "keep me");
+  SymbolicLinks links(dir.Path());
+  if (!links.Make(dir / L"link.txt", target, false)) GTEST_SKIP() << "no file link can be made here";
+
+  TShredder shredder;
+  const TShredResult result = shredder.DeleteFileOrDir(dir / L"link.txt");
+  EXPECT_EQ(ReadFileBytes(target), std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  // Windows shows the link as one and it is removed; Wine shows it as a plain file, which is refused.
+  if (result == srError) EXPECT_NE(shredder.FailureReason().find(L"link.txt"), std::wstring::npos);
+  else EXPECT_FALSE(FileExists(dir / L"link.txt"));
+}
