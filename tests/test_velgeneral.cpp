@@ -1,5 +1,4 @@
 // Path, drive, time-stamp, version and placeholder helpers, and the loading of system libraries.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
