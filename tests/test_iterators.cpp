@@ -4,9 +4,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
+#include "support/LinkSupport.h"
 #include "support/TestSupport.h"
 #include "util/VelDirIterator_U.h"
 #include "util/VelFileIterator_U.h"
@@ -372,23 +372,22 @@ TEST_F(IteratorTree, DeletingEachReturnedFileDoesNotDisturbTheWalk) {
 }
 
 // ---- Junctions and directory links
-//
-// A Windows program under Wine cannot make a directory link, so tests/test_iterators_links.sh builds
-// this tree with a real link and runs these tests with BRISAN_LINK_TREE naming it:
-//   tree\inside\f.txt, tree\link -> target, target\secret.txt, target\sub\ (target beside tree)
 
+// tree\inside\f.txt and tree\link, a directory link to target\ (beside tree) with secret.txt and sub\.
 class LinkTree : public testing::Test {
 protected:
   void SetUp() override {
-    const wchar_t* env = _wgetenv(L"BRISAN_LINK_TREE");
-    if (!env || !*env) GTEST_SKIP() << "needs a tree with a directory link (tests/test_iterators_links.sh)";
-    tree = env;
-    link = tree + L"\\link";
+    Build(root.Path(), {L"tree\\", L"tree\\inside\\", L"tree\\inside\\f.txt", L"target\\", L"target\\secret.txt",
+                        L"target\\sub\\"});
+    if (!links.Make(link, root / L"target", true)) GTEST_SKIP() << "no directory link can be made here";
     ASSERT_EQ(GetFileAttributesW(link.c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
               DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     ASSERT_TRUE(testing_support::FileExists(link + L"\\secret.txt"));  // the link leads somewhere
   }
-  std::wstring tree, link;
+  ScratchDir root;
+  const std::wstring tree = root / L"tree";
+  const std::wstring link = tree + L"\\link";
+  testing_support::SymbolicLinks links{root.Path()};  // after root, so that the link goes first
 };
 
 TEST_F(LinkTree, DirectoryWalksNeitherReturnNorEnterALink) {
