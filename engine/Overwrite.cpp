@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/DeviceSize.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
 #include "gui/Exception.h"
@@ -62,11 +63,8 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
   int64_t size = 0;
   bool sizeKnown = false;
   const bool device = IsDevice(itemname);
-  if (device) {
-    PARTITION_INFORMATION partition{};
-    sizeKnown = VelPartitionInfoOfDrive(GetDeviceDriveLetter(itemname), partition);
-    if (sizeKnown) size = partition.PartitionLength.QuadPart;
-  }
+  // Asked before the open below, which holds the device without sharing.
+  if (device) sizeKnown = DevicePartitionLength(GetDeviceDriveLetter(itemname), size);
   const TFileHandle file(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
@@ -77,6 +75,9 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
     LARGE_INTEGER fileSize{};
     sizeKnown = GetFileSizeEx(file.Get(), &fileSize);
     size = fileSize.QuadPart;
+  } else if (!sizeKnown) {
+    // A GPT partition has no partition record; its volume still knows its length.
+    sizeKnown = DeviceLength(file.Get(), size);
   }
   // Without a size nothing can be overwritten, and saying so is the truth about the item.
   if (!sizeKnown) {
