@@ -1,0 +1,361 @@
+// Free-space overwrite on a scratch folder that stands in for a drive root. The free space is a
+// figure the test gives (the host disk's real one must not be filled): a constant, or a small budget
+// less what the run has written so far.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/FreeSpace.h"
+#include "engine/Shredder.h"
+#include "gui/Exception.h"
+#include "support/TestSupport.h"
+#include "ui/VelDialogs.h"
+
+using testing_support::DirExists;
+using testing_support::FileExists;
+using testing_support::MakeDir;
+using testing_support::ReadFileBytes;
+using testing_support::ScratchDir;
+using testing_support::WriteFileText;
+
+namespace {
+
+constexpr int64_t MiB = 1048576;
+const wchar_t DialogTitle[] = L"Shredding free space on drive S:";
+
+int64_t SizeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Bytes of all files below a folder.
+int64_t BytesIn(const std::wstring& folder) {
+  int64_t total = 0;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      total += BytesIn(folder + L"\\" + name);
+    else
+      total += (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return total;
+}
+
+std::vector<std::wstring> EntriesOf(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+struct TCaptionSearch {
+  const std::wstring& Text;
+  HWND Found;
+};
+
+BOOL CALLBACK MatchCaption(HWND child, LPARAM param) {
+  auto& search = *reinterpret_cast<TCaptionSearch*>(param);
+  wchar_t caption[64] = {};
+  GetWindowTextW(child, caption, 64);
+  if (search.Text != caption) return TRUE;
+  search.Found = child;
+  return FALSE;
+}
+
+// A window below the parent, at any depth, with that text.
+HWND FindChildByText(HWND parent, const std::wstring& text) {
+  TCaptionSearch search{text, nullptr};
+  EnumChildWindows(parent, MatchCaption, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
+
+struct TPassSeen {
+  std::wstring Name;
+  int64_t Size;
+  int32_t Pass;
+};
+
+class FreeSpaceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FShredder.SetIntMethod(smZeros);
+    FShredder.SetIntPasses(1);
+    Root(FDrive.Path() + L"\\");
+    FShredder.SetOnStartingFileOverwritePass([this](TShredder*, const std::wstring& item, int32_t pass, int32_t) {
+      FPasses.push_back({item, SizeOf(item), pass});
+      if (FOnPass) FOnPass(item);
+    });
+  }
+  void TearDown() override {
+    SetFreeSpaceSeams({});
+    VelSetDialogSeams({});
+  }
+
+  // The drive's root is this folder whatever letter is asked for; its free space comes from the
+  // function (a constant when none is given: the budget less what lies below the root).
+  void Root(const std::wstring& root, std::function<int64_t()> freeSpace = {}) {
+    FRoot = root;
+    TFreeSpaceSeams seams;
+    seams.DriveRoot = [this](wchar_t letter) {
+      FLettersAsked += letter;
+      return FRoot;
+    };
+    seams.FreeSpace = [this, freeSpace](const std::wstring& root) -> int64_t {
+      EXPECT_EQ(root, FRoot);
+      return freeSpace ? freeSpace() : FBudget - BytesIn(FDrive.Path());
+    };
+    SetFreeSpaceSeams(std::move(seams));
+  }
+  void FreeSpaceIs(int64_t figure) {
+    Root(FDrive.Path() + L"\\", [figure] { return figure; });
+  }
+
+  void CancelWhen(std::function<bool()> condition) {
+    FShredder.SetOnCheckForUserCancel([condition](TShredder*, bool& cancel) {
+      if (condition()) cancel = true;
+    });
+  }
+
+  ScratchDir FDrive;
+  std::wstring FRoot;
+  int64_t FBudget = 0;
+  std::wstring FLettersAsked;
+  TShredder FShredder;
+  std::vector<TPassSeen> FPasses;
+  std::function<void(const std::wstring& item)> FOnPass;
+};
+
+TEST_F(FreeSpaceTest, FillerSizeFollowsTheFreeSpace) {
+  struct TCase {
+    int64_t FreeSpace;
+    bool Smart;
+    int32_t MaxFileSize;
+    int64_t Filler;
+  };
+  // A tenth of the free space, at least 5 MiB and at most the largest size; or the largest size.
+  const TCase cases[] = {
+      {30 * MiB, true, 50 * MiB, 5 * MiB},
+      {100 * MiB, true, 50 * MiB, 10 * MiB},
+      {2048 * MiB, true, 50 * MiB, 50 * MiB},
+      {2048 * MiB, false, MiB, MiB},
+      {30 * MiB, true, 3 * MiB, 3 * MiB},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.FreeSpace);
+    FPasses.clear();
+    FreeSpaceIs(c.FreeSpace);
+    FShredder.SetIntFreeSpcSmartFileSize(c.Smart);
+    FShredder.SetIntFreeSpcFileSize(c.MaxFileSize);
+    // The first filler is complete when its overwrite starts; stop there.
+    CancelWhen([this] { return !FPasses.empty(); });
+    EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srUserCancel);
+    ASSERT_EQ(FPasses.size(), 1u);
+    EXPECT_EQ(FPasses[0].Size, c.Filler);
+    EXPECT_EQ(NameOf(FPasses[0].Name), L"~STUtmp.1");
+    EXPECT_EQ(FolderOf(FolderOf(FPasses[0].Name)) + L"\\", FRoot);
+    EXPECT_TRUE(IsFreeSpaceFolderName(NameOf(FolderOf(FPasses[0].Name)))) << NameOf(FolderOf(FPasses[0].Name));
+    EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+  }
+}
+
+TEST_F(FreeSpaceTest, FillsTheDriveOverwritesEveryFillerAndRemovesThemAll) {
+  FBudget = 3 * MiB + MiB / 2;
+  FShredder.SetIntMethod(smOnes);
+  FShredder.SetIntFreeSpcSmartFileSize(false);
+  FShredder.SetIntFreeSpcFileSize(MiB);
+  FShredder.SetIntFreeSpcFileCreationBlkSize(256 * 1024);
+  HCURSOR cursorBefore = GetCursor();
+  FOnPass = [&](const std::wstring& item) {
+    // Silent: no window anywhere and the cursor as it was.
+    EXPECT_EQ(FindWindowW(nullptr, DialogTitle), nullptr);
+    EXPECT_EQ(GetCursor(), cursorBefore);
+    // The filler made before this one is overwritten in full with the method's data.
+    if (FPasses.size() < 2) return;
+    const std::vector<uint8_t> previous = ReadFileBytes(FPasses[FPasses.size() - 2].Name);
+    EXPECT_EQ(previous, std::vector<uint8_t>(MiB, 0xFF)) << "filler before " << NameOf(item).c_str();
+  };
+
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L's', true), srSuccess);
+  EXPECT_EQ(FShredder.FailureReason(), L"");
+
+  // 1 MiB fillers while more than 1 MiB is free, then one of what is left.
+  const int64_t sizes[] = {MiB, MiB, MiB, MiB / 2};
+  ASSERT_EQ(FPasses.size(), std::size(sizes));
+  for (size_t i = 0; i < FPasses.size(); ++i) {
+    EXPECT_EQ(NameOf(FPasses[i].Name), L"~STUtmp." + std::to_wstring(i + 1));
+    EXPECT_EQ(FolderOf(FPasses[i].Name), FolderOf(FPasses[0].Name));
+    EXPECT_EQ(FPasses[i].Size, sizes[i]);
+  }
+  EXPECT_EQ(FLettersAsked, L"S");
+  EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+}
+
+TEST_F(FreeSpaceTest, UnreadableFreeSpaceMakesOneEmptyFiller) {
+  FreeSpaceIs(-1);
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess);
+  ASSERT_EQ(FPasses.size(), 1u);
+  EXPECT_EQ(NameOf(FPasses[0].Name), L"~STUtmp.1");
+  EXPECT_EQ(FPasses[0].Size, 0);
+  EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+}
+
+TEST_F(FreeSpaceTest, ACancelWhileAFillerIsMadeEndsTheRunCleanly) {
+  // The filler is made in 1 MiB writes, with a cancellation check after each.
+  FreeSpaceIs(100 * MiB);
+  FShredder.SetIntFreeSpcSmartFileSize(false);
+  FShredder.SetIntFreeSpcFileSize(static_cast<int32_t>(8 * MiB));
+  const HCURSOR appStarting = LoadCursorW(nullptr, IDC_APPSTARTING);
+  const HCURSOR cursorBefore = GetCursor();
+  ASSERT_NE(cursorBefore, appStarting);
+
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "Cancel button" : "OnCheckForUserCancel");
+    int checks = 0;
+    HWND dialog = nullptr;
+    FShredder.SetOnCheckForUserCancel([&](TShredder*, bool& cancel) {
+      if (++checks != 2) return;
+      // The dialog is up, named after the upper-case letter, and the cursor says work is going on.
+      dialog = FindWindowW(nullptr, DialogTitle);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_TRUE(IsWindowVisible(dialog));
+      EXPECT_EQ(GetCursor(), appStarting);
+      if (byButton) {
+        const HWND button = FindChildByText(dialog, L"&Cancel");
+        ASSERT_NE(button, nullptr);
+        SendMessageW(button, BM_CLICK, 0, 0);
+      } else {
+        cancel = true;
+      }
+    });
+
+    EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L's', false), srUserCancel);
+    EXPECT_EQ(FShredder.FailureReason(), L"User cancelled");
+    // The button's click is seen at the next check, still within the first filler.
+    EXPECT_EQ(checks, 2);
+    EXPECT_TRUE(FPasses.empty()) << "the filler was overwritten after the cancel";
+    // The filler was closed (else its folder could not go), the window is gone, the cursor back.
+    EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+    EXPECT_EQ(FindWindowW(nullptr, DialogTitle), nullptr);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(GetCursor(), cursorBefore);
+  }
+}
+
+TEST_F(FreeSpaceTest, FailuresEndTheRunWithAnErrorAndTheFolderRemoved) {
+  struct TCase {
+    const char* What;
+    std::function<void()> Arrange;
+    const wchar_t* Reason;  // the start of FailureReason
+  };
+  const std::vector<TCase> cases = {
+      {"the drive cannot take a folder",
+       [&] { Root(FDrive.Path() + L"\\missing\\", [] { return int64_t{100 * MiB}; }); },
+       L"Cannot create a temporary folder in "},
+      {"the overwrite of a filler fails",
+       [&] {
+         FShredder.SetOnOverwriteDataReq([](TShredder*, int32_t, uint32_t, bool& ok, TShredBlock&) { ok = false; });
+       },
+       L"No pass data to overwrite "},
+      {"a handler throws",
+       [&] { FShredder.SetOnCheckForUserCancel([](TShredder*, bool&) { throw Exception(L"handler broke"); }); },
+       L"Cannot overwrite the free space of "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FreeSpaceIs(12 * MiB);
+    FShredder.SetOnOverwriteDataReq({});
+    FShredder.SetOnCheckForUserCancel({});
+    c.Arrange();
+    EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srError);
+    EXPECT_TRUE(FShredder.FailureReason().starts_with(c.Reason)) << FShredder.FailureReason().c_str();
+    EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+  }
+}
+
+TEST(FreeSpace, ADriveLetterThatNamesNoDriveIsAnError) {
+  TShredder shredder;
+  EXPECT_EQ(shredder.OverwriteDriveFreeSpace(L'q', true), srError);
+  EXPECT_TRUE(shredder.FailureReason().starts_with(L"Cannot create a temporary folder in Q:\\"))
+      << shredder.FailureReason().c_str();
+}
+
+TEST_F(FreeSpaceTest, LeftoversOfCrashedRunsGoBeforeTheRunStarts) {
+  const std::wstring root = FDrive.Path() + L"\\";
+  for (const wchar_t* leftover : {L"~STUfree123.tmp", L"~STUfree0.tmp", L"~STUfree9999.tmp"}) {
+    MakeDir(root + leftover);
+    WriteFileText(root + leftover + L"\\~STUtmp.1", std::string(10000, '\0'));
+  }
+  // Names of other shapes are the user's.
+  for (const wchar_t* kept : {L"~STUfreeX.tmp", L"~STUfree0123.tmp", L"~STUfree12345.tmp", L"~STUfree.tmp",
+                              L"~STUfree12.tmp.bak"}) {
+    MakeDir(root + kept);
+    WriteFileText(root + kept + L"\\keep.txt", "mine");
+  }
+  WriteFileText(root + L"~STUfree7.tmp", "a file, not a run's folder");
+  FreeSpaceIs(0);
+
+  FOnPass = [&](const std::wstring&) {
+    for (const wchar_t* leftover : {L"~STUfree123.tmp", L"~STUfree0.tmp", L"~STUfree9999.tmp"})
+      EXPECT_FALSE(DirExists(root + leftover)) << leftover;
+  };
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess);
+  ASSERT_EQ(FPasses.size(), 1u);
+  for (const wchar_t* kept : {L"~STUfreeX.tmp", L"~STUfree0123.tmp", L"~STUfree12345.tmp", L"~STUfree.tmp",
+                              L"~STUfree12.tmp.bak"})
+    EXPECT_EQ(ReadFileBytes(root + kept + L"\\keep.txt"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'})) << kept;
+  EXPECT_TRUE(FileExists(root + L"~STUfree7.tmp"));
+  EXPECT_EQ(EntriesOf(FDrive.Path()).size(), 6u);
+}
+
+// What the message boxes were asked to show, through the task dialog's seam.
+std::vector<std::wstring> MessagesShown;
+HRESULT WINAPI RecordTaskDialog(HWND, HINSTANCE, PCWSTR, PCWSTR, PCWSTR content, TASKDIALOG_COMMON_BUTTON_FLAGS,
+                                PCWSTR, int* button) {
+  MessagesShown.push_back(content ? content : L"");
+  if (button) *button = IDOK;
+  return S_OK;
+}
+
+TEST_F(FreeSpaceTest, AnExternalProgramGetsTheLetterAsGiven) {
+  TVelDialogSeams dialogs;
+  dialogs.TaskDialogEntry = [](TVelTaskDialogFunc) { return &RecordTaskDialog; };
+  VelSetDialogSeams(dialogs);
+  MessagesShown.clear();
+  FShredder.SetFreeUseInt(false);
+
+  const std::wstring out = FDrive / L"out.txt";
+  FShredder.SetExtFreeSpaceExe(L"cmd.exe /c echo %s>\"" + out + L"\"");
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'q', false), srSuccess);
+  // The program runs on its own; give it a few seconds to write.
+  for (int i = 0; i < 100 && (!FileExists(out) || ReadFileBytes(out).size() < 3); ++i) Sleep(100);
+  EXPECT_EQ(ReadFileBytes(out), (std::vector<uint8_t>{'q', '\r', '\n'}));
+  EXPECT_TRUE(MessagesShown.empty());
+
+  // A program that cannot start is the one message box of the engine, silent or not.
+  FShredder.SetExtFreeSpaceExe(FDrive / L"no such program.exe %s");
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'q', true), srError);
+  EXPECT_EQ(MessagesShown, (std::vector<std::wstring>{L"Error running external (3rd party) free space shredder"}));
+  EXPECT_TRUE(FPasses.empty());
+  EXPECT_TRUE(FLettersAsked.empty()) << "the internal run was started";
+}
+
+}  // namespace
