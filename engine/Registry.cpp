@@ -22,7 +22,8 @@ void TRegistry::SetRootKey(HKEY value) {
 bool TRegistry::OpenKey(const std::wstring& path) {
   CloseKey();
   HKEY key = nullptr;
-  if (RegOpenKeyExW(FRootKey, path.c_str(), 0, FAccess, &key) != ERROR_SUCCESS) return false;
+  FLastError = RegOpenKeyExW(FRootKey, path.c_str(), 0, FAccess, &key);
+  if (FLastError != ERROR_SUCCESS) return false;
   FCurrentKey.Reset(key);
   return true;
 }
@@ -66,9 +67,9 @@ bool TRegistry::GetDataInfo(const std::wstring& name, DWORD& type, DWORD& size) 
 }
 
 void TRegistry::WriteValue(const std::wstring& name, DWORD type, const void* data, DWORD size) {
-  if (!FCurrentKey ||
-      RegSetValueExW(FCurrentKey.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
-    throw Exception(L"Failed to set data for '" + name + L"'");
+  FLastError = FCurrentKey ? RegSetValueExW(FCurrentKey.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size)
+                           : ERROR_INVALID_HANDLE;
+  if (FLastError != ERROR_SUCCESS) throw Exception(L"Failed to set data for '" + name + L"'");
 }
 
 void TRegistry::WriteString(const std::wstring& name, const std::wstring& value) {
@@ -88,7 +89,8 @@ void TRegistry::WriteBinaryData(const std::wstring& name, const std::vector<uint
 }
 
 bool TRegistry::DeleteKey(const std::wstring& path) {
-  return RegDeleteTreeW(FRootKey, path.c_str()) == ERROR_SUCCESS;
+  FLastError = RegDeleteTreeW(FRootKey, path.c_str());
+  return FLastError == ERROR_SUCCESS;
 }
 
 // ---- Destruction of a key tree
@@ -132,31 +134,54 @@ void OverwriteValue(TRegistry& registry, const std::wstring& name) {
   }
 }
 
-}  // namespace
+// The first thing that kept a key tree from being destroyed in full.
+struct TRegKeyFailure {
+  const wchar_t* Text = nullptr;  // with %1 for the key
+  std::wstring Key;
+  LONG Error = ERROR_SUCCESS;
+};
 
-void TShredder::DestroyRegKey(const std::wstring& key) {
-  const TRootPrefix* prefix = FindRootPrefix(key);
-  // Without a root the key would land below HKEY_CURRENT_USER by default: refuse it.
-  if (!prefix) return;
-  std::wstring path = key.substr(wcslen(prefix->Prefix));
-  // Subkeys are named as path + "\" + name, which a trailing backslash would double.
-  while (!path.empty() && path.back() == L'\\') path.pop_back();
-  // An empty path names the root itself, and deleting it would wipe the whole root.
-  if (path.empty()) return;
-
+void DestroyKeyTree(TShredder& shredder, const TRootPrefix& prefix, const std::wstring& path,
+                    TRegKeyFailure& failure) {
   TRegistry registry(KEY_ALL_ACCESS);
-  registry.SetRootKey(prefix->Root);
+  registry.SetRootKey(prefix.Root);
   registry.SetLazyWrite(false);
-
+  const std::wstring fullName = prefix.Prefix + path;
   if (registry.OpenKey(path)) {
     const std::vector<std::wstring> subKeys = registry.GetKeyNames();
     for (const std::wstring& name : registry.GetValueNames()) OverwriteValue(registry, name);
     // Closing flushes, so the new data is on its way to the disk before anything is deleted.
     registry.CloseKey();
-    const std::wstring fullName = prefix->Prefix + path;
-    if (FOnRegKeyOverwritten) FOnRegKeyOverwritten(this, fullName);
-    for (const std::wstring& name : subKeys) DestroyRegKey(fullName + L"\\" + name);
+    if (shredder.OnRegKeyOverwritten()) shredder.OnRegKeyOverwritten()(&shredder, fullName);
+    for (const std::wstring& name : subKeys) DestroyKeyTree(shredder, prefix, path + L"\\" + name, failure);
+  } else if (!failure.Text) {
+    failure = {L"Cannot open the registry key %1", fullName, registry.LastError()};
   }
   // Also when the key could not be opened: whatever the system lets go, goes.
-  registry.DeleteKey(path);
+  if (!registry.DeleteKey(path) && !failure.Text)
+    failure = {L"Cannot delete the registry key %1", fullName, registry.LastError()};
+}
+
+}  // namespace
+
+void TShredder::DestroyRegKey(const std::wstring& key) {
+  FFailureReason.clear();
+  const TRootPrefix* prefix = FindRootPrefix(key);
+  // Without a root the key would land below HKEY_CURRENT_USER by default: refuse it.
+  if (!prefix) {
+    NoteFailure(L"%1 does not begin with one of HKCR\\, HKCU\\, HKLM\\, HKU\\, HKCC\\ or HKDD\\; it was left alone",
+                key);
+    return;
+  }
+  std::wstring path = key.substr(wcslen(prefix->Prefix));
+  // Subkeys are named as path + "\" + name, which a trailing backslash would double.
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  // An empty path names the root itself, and deleting it would wipe the whole root.
+  if (path.empty()) {
+    NoteFailure(L"%1 names a whole root, which is never destroyed", key);
+    return;
+  }
+  TRegKeyFailure failure;
+  DestroyKeyTree(*this, *prefix, path, failure);
+  if (failure.Text) NoteFailure(failure.Text, failure.Key, static_cast<unsigned long>(failure.Error));
 }

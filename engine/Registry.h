@@ -44,6 +44,9 @@ public:
   // Deletes a key below the root with everything below it, lowest keys first.
   bool DeleteKey(const std::wstring& path);
 
+  // The system's answer to the last open, write or deletion.
+  LONG LastError() const { return FLastError; }
+
 private:
   void WriteValue(const std::wstring& name, DWORD type, const void* data, DWORD size);
 
@@ -51,4 +54,5 @@ private:
   HKEY FRootKey = HKEY_CURRENT_USER;
   bool FLazyWrite = true;
   TRegKey FCurrentKey;
+  LONG FLastError = ERROR_SUCCESS;
 };

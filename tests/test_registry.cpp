@@ -168,6 +168,7 @@ TEST_F(DestroyRegKeyTest, OverwritesEachValueByItsTypeAndFlushesBeforeTheKeyGoes
   }
   EXPECT_EQ(FSeen[0].second.size(), cases.size());
   EXPECT_FALSE(KeyExists(Path()));
+  EXPECT_EQ(shredder.FailureReason(), L"");
 }
 
 TEST_F(DestroyRegKeyTest, TreatsEveryLevelBeforeDeletingItDeepestFirst) {
@@ -228,15 +229,19 @@ TEST_F(DestroyRegKeyTest, RefusesKeysWithoutRootOrPath) {
     SCOPED_TRACE(key);
     shredder.DestroyRegKey(key);
     EXPECT_EQ(ReadKey(Path() + L"\\Sub"), values);
+    // The reason names the key as it was given.
+    EXPECT_TRUE(shredder.FailureReason().starts_with(key + L" ")) << shredder.FailureReason().c_str();
   }
   EXPECT_TRUE(FSeen.empty());
 }
 
-TEST_F(DestroyRegKeyTest, AMissingKeyIsNoError) {
+TEST_F(DestroyRegKeyTest, AMissingKeyIsNoErrorButIsReported) {
   TShredder shredder;
   Watch(shredder);
   EXPECT_NO_THROW(shredder.DestroyRegKey(Key() + L"\\Missing"));
   EXPECT_TRUE(FSeen.empty());
+  EXPECT_TRUE(shredder.FailureReason().starts_with(L"Cannot open the registry key " + Key() + L"\\Missing: "))
+      << shredder.FailureReason().c_str();
 }
 
 TEST_F(DestroyRegKeyTest, AnErrorLeavesAtOnceAndKeepsWhatIsLeft) {
