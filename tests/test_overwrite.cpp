@@ -1,0 +1,379 @@
+// The item overwrite: what each pass writes where, the events, cancellation from its three sources,
+// the results of failures, the progress window, and the small helpers (devices, cluster sizes).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Shredder.h"
+#include "gui/Exception.h"
+#include "gui/Handles.h"
+#include "support/GuiSupport.h"
+#include "support/LinkSupport.h"
+#include "support/TestSupport.h"
+#include "ui/VelProgressDlg.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int64_t Cluster = 4096;  // S: under Wine
+
+std::vector<uint8_t> Bytes(size_t count, uint8_t value) { return std::vector<uint8_t>(count, value); }
+
+// Records the events of an overwrite. Host data is the pass number in every byte, so what a file
+// holds afterwards tells which pass wrote each block.
+struct Recorder {
+  struct Pass {
+    std::wstring item;
+    int32_t number, total;
+  };
+  std::vector<Pass> passes;
+  std::vector<uint32_t> dataRequests;  // bytesRequired of each request
+  int blocksInPass = 0;
+  // When set, asked at every cancellation check; true cancels.
+  std::function<bool()> cancelWhen;
+  std::function<void()> onPassStart;
+
+  void Attach(TShredder& shredder, bool hostData) {
+    shredder.SetOnStartingFileOverwritePass([this](TShredder*, const std::wstring& item, int32_t pass, int32_t total) {
+      passes.push_back({item, pass, total});
+      blocksInPass = 0;
+      if (onPassStart) onPassStart();
+    });
+    if (hostData)
+      shredder.SetOnOverwriteDataReq([this](TShredder*, int32_t pass, uint32_t bytesRequired, bool&, TShredBlock& block) {
+        dataRequests.push_back(bytesRequired);
+        ++blocksInPass;
+        std::fill(block.begin(), block.end(), static_cast<uint8_t>(pass));
+      });
+    shredder.SetOnCheckForUserCancel([this](TShredder*, bool& cancel) {
+      if (cancelWhen && cancelWhen()) cancel = true;
+    });
+  }
+  int32_t CurrentPass() const { return passes.empty() ? 0 : passes.back().number; }
+};
+
+struct WindowSearch {
+  std::wstring text;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectCaptioned(HWND window, LPARAM param) {
+  auto& search = *reinterpret_cast<WindowSearch*>(param);
+  if (WindowText(window).rfind(search.text, 0) == 0) search.found.push_back(window);
+  return TRUE;
+}
+
+// The top-level windows of this thread whose caption begins with the text.
+std::vector<HWND> WindowsCaptioned(const std::wstring& prefix) {
+  WindowSearch search{prefix, {}};
+  EnumThreadWindows(GetCurrentThreadId(), CollectCaptioned, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The child of a window whose text is exactly the given one.
+HWND ChildWithText(HWND window, const std::wstring& text) {
+  WindowSearch search{text, {}};
+  EnumChildWindows(window, CollectCaptioned, reinterpret_cast<LPARAM>(&search));
+  for (HWND child : search.found)
+    if (WindowText(child) == text) return child;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(DeviceNames, AreToldByTheirMarker) {
+  EXPECT_TRUE(IsDevice(L"\\\\.\\C:"));
+  EXPECT_TRUE(IsDevice(L"x\\\\.\\y"));
+  EXPECT_FALSE(IsDevice(L"C:\\x"));
+  EXPECT_FALSE(IsDevice(L"\\\\?\\C:\\x"));
+  EXPECT_EQ(GetDeviceDriveLetter(L"\\\\.\\E:"), L'E');
+  EXPECT_EQ(GetDeviceDriveLetter(L"C:\\x"), L'\0');
+  EXPECT_EQ(GetDeviceDriveLetter(L"\\\\.\\"), L'\0');
+}
+
+TEST(GetClusterSize, AsksTheDriveOnlyForPathsThatStartWithOne) {
+  const std::wstring root = ScratchRoot();
+  EXPECT_EQ(GetClusterSize(root + L"some\\file.txt"), 4096u);
+  EXPECT_EQ(GetClusterSize(root.substr(0, 2) + L"/some/file.txt"), 4096u);
+  for (const wchar_t* path : {L"\\\\server\\share\\f", L"\\\\.\\S:", L"\\\\?\\S:\\f", L"relative\\f", L"S:relative", L""})
+    EXPECT_EQ(GetClusterSize(path), 1u) << path;
+}
+
+TEST(OverwriteItem, EachPassWritesTheFileUpToTheEndOfItsLastCluster) {
+  struct Case {
+    int64_t size, written;
+  };
+  ScratchDir dir;
+  for (const Case c : {Case{1, Cluster}, Case{4095, Cluster}, Case{4096, Cluster}, Case{5000, 2 * Cluster},
+                       Case{8192, 8192}, Case{0, 0}}) {
+    const std::wstring path = dir / (L"f" + std::to_wstring(c.size));
+    WriteFileBytes(path, Bytes(static_cast<size_t>(c.size), 0xA5));
+    TShredder shredder;
+    shredder.SetIntMethod(smOnes);
+    shredder.SetIntPasses(2);
+    Recorder recorder;
+    recorder.Attach(shredder, false);
+    EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, true), srSuccess) << c.size;
+    EXPECT_EQ(ReadFileBytes(path), Bytes(static_cast<size_t>(c.written), 0xFF)) << c.size;
+    // An empty file still goes through every pass: its events and its cancellation checks.
+    ASSERT_EQ(recorder.passes.size(), 2u) << c.size;
+    EXPECT_EQ(recorder.passes[1].item, path);
+    EXPECT_EQ(recorder.passes[1].number, 2);
+    EXPECT_EQ(recorder.passes[1].total, 2);
+  }
+}
+
+TEST(OverwriteItem, APathWithoutADriveLetterIsWrittenToItsExactSize) {
+  // No drive to ask means a cluster of one byte: nothing beyond the data is written.
+  ScratchDir dir;
+  const std::wstring path = dir / L"f.bin";
+  WriteFileBytes(path, Bytes(5000, 0xA5));
+  TShredder shredder;
+  shredder.SetIntMethod(smZeros);
+  EXPECT_EQ(shredder.OverwriteItem(L"\\\\?\\" + path, false, true, nullptr, true), srSuccess);
+  EXPECT_EQ(ReadFileBytes(path), Bytes(5000, 0x00));
+}
+
+TEST(OverwriteItem, HostDataIsAskedForBeforeEveryBlock) {
+  // 2.5 blocks: every pass writes two whole blocks and a half one, each with fresh host data.
+  ScratchDir dir;
+  const std::wstring path = dir / L"f.bin";
+  const size_t block = 64 * 1024;
+  WriteFileBytes(path, Bytes(block * 5 / 2, 0xA5));
+  TShredder shredder;
+  shredder.SetIntMethod(smUSDOD_E);
+  shredder.SetIntFileBufferSize(static_cast<int32_t>(block));
+  Recorder recorder;
+  recorder.Attach(shredder, true);
+  EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, true), srSuccess);
+  EXPECT_EQ(recorder.dataRequests, std::vector<uint32_t>(9, block - 1));  // 3 passes of 3 blocks
+  EXPECT_EQ(ReadFileBytes(path), Bytes(block * 5 / 2, 3));
+}
+
+TEST(OverwriteItem, AQuickShredWritesOnlyTheSegment) {
+  struct Case {
+    int64_t offset, length;
+    size_t firstWritten, lastWritten;  // the bytes [first, last) become 0x00
+  };
+  ScratchDir dir;
+  const size_t size = 4 * Cluster;
+  for (const Case c : {Case{0, Cluster, 0, Cluster}, Case{Cluster, 100000, Cluster, size},
+                       Case{Cluster, 10, Cluster, Cluster + 10}, Case{8 * Cluster, Cluster, 0, 0}}) {
+    const std::wstring path = dir / L"f.bin";
+    WriteFileBytes(path, Bytes(size, 0xA5));
+    TShredder shredder;
+    shredder.SetIntMethod(smZeros);
+    shredder.SetIntSegmentOffset(c.offset);
+    shredder.SetIntSegmentLength(c.length);
+    EXPECT_EQ(shredder.OverwriteItem(path, true, true, nullptr, true), srSuccess);
+    std::vector<uint8_t> expected = Bytes(size, 0xA5);
+    std::fill(expected.begin() + c.firstWritten, expected.begin() + c.lastWritten, 0x00);
+    EXPECT_EQ(ReadFileBytes(path), expected) << c.offset << " " << c.length;
+  }
+}
+
+TEST(OverwriteItem, ACancelInTheSecondOfThreePassesStopsAtTheNextBlock) {
+  for (const bool overwriteOnly : {true, false}) {
+    ScratchDir dir;
+    const std::wstring path = dir / L"f.bin";
+    WriteFileBytes(path, Bytes(3 * Cluster, 0xA5));
+    TShredder shredder;
+    shredder.SetIntMethod(smRCMP);
+    shredder.SetIntFileBufferSize(static_cast<int32_t>(Cluster));
+    Recorder recorder;
+    recorder.Attach(shredder, true);
+    // Cancelled once the second pass has written its first block.
+    recorder.cancelWhen = [&] { return recorder.CurrentPass() == 2 && recorder.blocksInPass == 1; };
+    EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, overwriteOnly), srUserCancel);
+    EXPECT_EQ(shredder.LastIntShredResult(), srUserCancel);
+    EXPECT_EQ(shredder.FailureReason(), L"User cancelled");
+    EXPECT_EQ(recorder.passes.size(), 2u);
+    EXPECT_EQ(recorder.dataRequests.size(), 4u) << "three blocks of pass 1, one of pass 2";
+    if (overwriteOnly) {
+      std::vector<uint8_t> expected = Bytes(3 * Cluster, 1);
+      std::fill_n(expected.begin(), Cluster, 2);
+      EXPECT_EQ(ReadFileBytes(path), expected);
+    } else {
+      EXPECT_FALSE(FileExists(path)) << "the deletion step runs after a cancel too";
+    }
+  }
+}
+
+TEST(OverwriteItem, FailuresAreErrorsAndTheDeletionStepStillRuns) {
+  // Each case fails the overwrite in its own way; the deletion step removes the file all the same.
+  struct Case {
+    const char* what;
+    std::function<void(TShredder&)> setUp;
+    size_t overwritten;  // leading bytes written before the failure
+  };
+  const std::vector<Case> cases = {
+      {"a host's data handler that clears generatedOK",
+       [](TShredder& s) {
+         s.SetOnOverwriteDataReq([](TShredder*, int32_t, uint32_t, bool& ok, TShredBlock&) { ok = false; });
+       },
+       0},
+      {"a handler that throws",
+       [](TShredder& s) {
+         s.SetOnStartingFileOverwritePass([](TShredder*, const std::wstring&, int32_t pass, int32_t) {
+           if (pass == 2) throw std::runtime_error("handler failed");
+         });
+       },
+       Cluster},
+      {"a handler that throws the program's own error",
+       [](TShredder& s) {
+         s.SetOnCheckForUserCancel([](TShredder*, bool&) { throw Exception(L"handler failed"); });
+       },
+       0},
+      {"a block size of 0", [](TShredder& s) { s.SetIntFileBufferSize(0); }, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool overwriteOnly : {true, false}) {
+      ScratchDir dir;
+      const std::wstring path = dir / L"f.bin";
+      WriteFileBytes(path, Bytes(Cluster, 0xA5));
+      TShredder shredder;
+      shredder.SetIntMethod(smZeros);
+      shredder.SetIntPasses(2);
+      c.setUp(shredder);
+      EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, overwriteOnly), srError) << c.what;
+      EXPECT_FALSE(shredder.FailureReason().empty()) << c.what;
+      if (overwriteOnly) {
+        std::vector<uint8_t> expected = Bytes(Cluster, 0xA5);
+        std::fill_n(expected.begin(), c.overwritten, 0x00);
+        EXPECT_EQ(ReadFileBytes(path), expected) << c.what;
+      } else {
+        EXPECT_FALSE(FileExists(path)) << c.what;
+      }
+    }
+  }
+}
+
+TEST(OverwriteItem, AFileHeldOpenElsewhereIsAnErrorAndKeepsItsContents) {
+  ScratchDir dir;
+  const std::wstring path = dir / L"locked.bin";
+  WriteFileBytes(path, Bytes(100, 0xA5));
+  TFileHandle holder(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+  TShredder shredder;
+  Recorder recorder;
+  recorder.Attach(shredder, false);
+  EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, false), srError);
+  holder.Reset();
+  EXPECT_TRUE(recorder.passes.empty());
+  EXPECT_EQ(ReadFileBytes(path), Bytes(100, 0xA5)) << "neither written nor emptied by the deletion step";
+  EXPECT_NE(shredder.FailureReason().find(L"locked.bin"), std::wstring::npos);
+}
+
+TEST(OverwriteItem, AMissingFileIsAnError) {
+  ScratchDir dir;
+  TShredder shredder;
+  EXPECT_EQ(shredder.OverwriteItem(dir / L"missing.bin", false, true, nullptr, false), srError);
+}
+
+TEST(OverwriteItem, NoPassesWriteNothingAndTheFileIsStillDeleted) {
+  ScratchDir dir;
+  const std::wstring path = dir / L"f.bin";
+  WriteFileBytes(path, Bytes(10, 0xA5));
+  TShredder shredder;
+  shredder.SetIntMethod(smZeros);
+  shredder.SetIntPasses(0);
+  Recorder recorder;
+  recorder.Attach(shredder, false);
+  EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, false), srSuccess);
+  EXPECT_TRUE(recorder.passes.empty());
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST(OverwriteItem, TheCallersProgressWindowCanCancel) {
+  ScratchDir dir;
+  const std::wstring path = dir / L"f.bin";
+  WriteFileBytes(path, Bytes(10, 0xA5));
+  TVelProgressDialog callers(nullptr);
+  callers.Cancel = true;
+  TShredder shredder;
+  shredder.SetIntMethod(smZeros);
+  EXPECT_EQ(shredder.OverwriteItem(path, false, true, &callers, true), srUserCancel);
+  EXPECT_EQ(ReadFileBytes(path), Bytes(10, 0xA5));
+}
+
+TEST(OverwriteItem, TheProgressWindowNamesMethodPassAndItemAndItsCancelButtonCancels) {
+  InitApplication();
+  ScratchDir dir;
+  // The item's name is filled in last of the four, so its own "%1" becomes the method's title too.
+  const std::wstring path = dir / L"report %1.bin";
+  WriteFileBytes(path, Bytes(10, 0xA5));
+  TShredder shredder;
+  shredder.SetIntMethod(smUSDOD_E);
+  Recorder recorder;
+  recorder.Attach(shredder, false);
+  std::vector<std::wstring> captions;
+  recorder.onPassStart = [&] {
+    const std::vector<HWND> windows = WindowsCaptioned(L"Shredding");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(IsWindowVisible(windows[0]));
+    captions.push_back(WindowText(windows[0]));
+    if (recorder.CurrentPass() == 2) {
+      const HWND button = ChildWithText(windows[0], L"&Cancel");
+      ASSERT_NE(button, nullptr);
+      SendMessageW(button, BM_CLICK, 0, 0);
+    }
+  };
+  EXPECT_EQ(shredder.OverwriteItem(path, false, false, nullptr, true), srUserCancel);
+  const std::wstring shown = dir / L"report US DoD 5220.22-M (E).bin";
+  EXPECT_EQ(captions, std::vector<std::wstring>({L"Shredding (US DoD 5220.22-M (E) pass 1/3) " + shown,
+                                                 L"Shredding (US DoD 5220.22-M (E) pass 2/3) " + shown}));
+  EXPECT_TRUE(WindowsCaptioned(L"Shredding").empty()) << "the window goes with the call";
+  EXPECT_EQ(ReadFileBytes(path), Bytes(Cluster, 0x00)) << "pass 1 wrote its zeros, pass 2 nothing";
+}
+
+TEST(OverwriteItem, AHostsDataIsTitledCustom) {
+  InitApplication();
+  ScratchDir dir;
+  const std::wstring path = dir / L"f.bin";
+  WriteFileBytes(path, Bytes(10, 0xA5));
+  TShredder shredder;
+  Recorder recorder;
+  recorder.Attach(shredder, true);
+  std::wstring caption;
+  recorder.onPassStart = [&] {
+    const std::vector<HWND> windows = WindowsCaptioned(L"Shredding");
+    if (windows.size() == 1) caption = WindowText(windows[0]);
+  };
+  EXPECT_EQ(shredder.OverwriteItem(path, false, false, nullptr, true), srSuccess);
+  EXPECT_EQ(caption, L"Shredding (Custom pass 1/1) " + path);
+}
+
+TEST(OverwriteItem, ASilentOverwriteMakesNoWindowAtAll) {
+  ScratchDir dir;
+  const std::wstring path = dir / L"f.bin";
+  WriteFileBytes(path, Bytes(10, 0xA5));
+  TShredder shredder;
+  Recorder recorder;
+  recorder.Attach(shredder, false);
+  size_t windows = 1;
+  recorder.onPassStart = [&] { windows = WindowsCaptioned(L"").size(); };
+  EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, false), srSuccess);
+  EXPECT_EQ(windows, 0u);
+}
+
+TEST(OverwriteItem, AFileLinkIsNotOverwrittenThroughTheLink) {
+  ScratchDir dir;
+  const std::wstring target = dir / L"target.bin";
+  WriteFileBytes(target, Bytes(10, 0xA5));
+  SymbolicLinks links(dir.Path());
+  if (!links.Make(dir / L"link.bin", target, false)) GTEST_SKIP() << "no file link can be made here";
+  TShredder shredder;
+  const TShredResult result = shredder.OverwriteItem(dir / L"link.bin", false, true, nullptr, false);
+  EXPECT_EQ(ReadFileBytes(target), Bytes(10, 0xA5));
+  // Windows shows the link as one: nothing to overwrite, and the link goes. Wine shows it as a plain
+  // file, which cannot be told from its target by its attributes: it is refused and left alone.
+  if (result == srError) EXPECT_NE(shredder.FailureReason().find(L"link.bin"), std::wstring::npos);
+  else EXPECT_FALSE(FileExists(dir / L"link.bin"));
+}
