@@ -1,7 +1,6 @@
 // The item overwrite: every pass of the method over a file's contents (up to the end of its last
 // cluster) or over a whole device, block by block, with a progress window and cancellation.
 #include <windows.h>
-#include <winioctl.h>
 
 #include <algorithm>
 #include <memory>
@@ -88,7 +87,6 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
   // Up to the end of the last cluster, so that the slack behind the data is overwritten too.
   const int64_t remainder = size % clusterSize;
   if (remainder != 0) size += clusterSize - remainder;
-  if (size < 0) return true;
   int64_t regionOffset = 0;
   int64_t regionLength = size;
   if (quickShred) {

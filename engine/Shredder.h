@@ -120,10 +120,11 @@ public:
   // Result of the most recent item overwrite; 0 before the first.
   TShredResult LastIntShredResult() const { return FLastIntShredResult; }
 
-  // Why the most recent destroy, overwrite, deletion or slack operation did not succeed, in words for
-  // the user, naming the file or folder at fault (which may lie deep inside a folder); "User cancelled"
-  // after a cancel. Every such operation clears it when it starts; after a success it is empty, except
-  // that an overwrite that succeeded may leave the reason why the deletion step that followed it failed.
+  // Why the most recent DestroyFileOrDir, DestroyDir, OverwriteItem, DeleteFileOrDir or
+  // OverwriteFileSlack did not succeed, in words for the user, naming the file or folder at fault
+  // (which may lie deep inside the folder that was given); "User cancelled" after a cancel. Each of
+  // them clears it when it starts, so after a success it is empty, except that an overwrite that
+  // succeeded may leave the reason why the deletion step that followed it failed.
   const std::wstring& FailureReason() const { return FFailureReason; }
 
   // Passes of a run with the current settings: the method's own count, or IntPasses.
