@@ -3,6 +3,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
+#include "app/ShredRun.h"
+#include "ui/FileList_U.h"
+#include "ui/Veli18n.h"
+
 
 namespace {
 
@@ -95,6 +101,7 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   btn5->SetOnClick([this] { btn5Click(); });
   DropFileTarget1->SetOnDrop([this] { DropFileTarget1Drop(); });
   SetOnCreate([this] { FormCreate(); });
+  SetOnCloseQuery([this](bool& canClose) { FormCloseQuery(canClose); });
   DoCreate();
 }
 
@@ -118,9 +125,77 @@ void TForm1::DropFileTarget1Drop() {
 }
 
 void TForm1::btn1Click() {
+  // The engine lets the message loop run, so a second click could arrive in the middle of a run.
+  if (FRunning) return;
+  GuardRun(true);
+  btn3->Show();
   const int index = cbb1->ItemIndex();
   if (index >= 0 && index < static_cast<int>(std::size(MethodOfIndex)))
     ShredderObj->SetIntMethod(MethodOfIndex[index]);
+
+  // The items of this run; what is dropped on the list meanwhile waits for the next one.
+  const std::vector<std::wstring> items = lst1->Items();
+  std::vector<std::wstring> failed;  // item and reason, for the report
+  std::vector<std::wstring> failedItems;
+  size_t done = 0;
+  for (; done < items.size() && !FCloseAfterRun; ++done) {
+    const std::wstring& item = items[done];
+    lbl1->SetCaption(L"Wipe file/folder: " + ShortenForDisplay(item, 100));
+    lbl1->Repaint();
+    if (ShredItem(*ShredderObj, item, !chk1->Checked()) != srSuccess) {
+      const std::wstring& reason = ShredderObj->FailureReason();
+      failed.push_back(reason.empty() ? item : item + L" - " + reason);
+      failedItems.push_back(item);
+    }
+  }
+
+  if (beenden) {
+    Application().Terminate();
+  } else if (!FCloseAfterRun) {
+    if (!failed.empty()) ReportFailures(failed);
+    MessageBoxW(nullptr, L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+  }
+
+  // The shredded items leave the list; those that failed, that a stop left out or that were
+  // dropped during the run stay for another try.
+  std::vector<std::wstring> remaining = failedItems;
+  remaining.insert(remaining.end(), items.begin() + static_cast<std::ptrdiff_t>(done), items.end());
+  const std::vector<std::wstring> current = lst1->Items();
+  remaining.insert(remaining.end(), current.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), current.size())),
+                   current.end());
+  lst1->Clear();
+  for (const std::wstring& item : remaining) lst1->Add(item);
+  lbl1->SetCaption(L"");
+  btn3->Hide();
+  GuardRun(false);
+  if (FCloseAfterRun) Close();
+}
+
+void TForm1::GuardRun(bool running) {
+  FRunning = running;
+  btn1->SetEnabled(!running);
+  btn5->SetEnabled(!running);
+  btn4->SetEnabled(!running);
+}
+
+void TForm1::FormCloseQuery(bool& canClose) {
+  // Closing during a run stops it after the current item; the window closes when it has stopped.
+  if (FRunning) {
+    FCloseAfterRun = true;
+    canClose = false;
+  }
+}
+
+void TForm1::ReportFailures(const std::vector<std::wstring>& lines) {
+  // The lines name the item and why it failed, so they go to the text box: the list would turn
+  // each line into the long form of a path, which a missing item does not have.
+  TFileList_F report(nullptr);
+  report.lblTitle->SetCaption(VelTranslateText(L"The following items could not be shredded:"));
+  std::wstring text;
+  for (const std::wstring& line : lines) text += line + L"\r\n";
+  report.reReport->SetCaption(text);
+  report.reReport->Show();
+  report.ShowModal();
 }
 
 void TForm1::btn2Click() { Close(); }

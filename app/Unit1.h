@@ -27,6 +27,7 @@ public:
   TShredder* ShredderObj;
 
   bool Beenden() const { return beenden; }
+  bool Running() const { return FRunning; }
 
   void FormCreate();
   void DropFileTarget1Drop();
@@ -40,8 +41,16 @@ public:
   static std::wstring AboutText();
 
 private:
+  // Enables the controls that may not act while a run works through the list.
+  void GuardRun(bool running);
+  void FormCloseQuery(bool& canClose);
+  // Shows the items that could not be shredded.
+  void ReportFailures(const std::vector<std::wstring>& items);
+
   std::vector<std::wstring> FArguments;
   bool beenden = false;
+  bool FRunning = false;
+  bool FCloseAfterRun = false;
 };
 
 // The combo index that a command-line switch selects, or -1 when the argument is no switch.

@@ -28,6 +28,12 @@ prepare_prefix() {
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
   fi
+  # Windows are not handed to a window manager (there is none on the virtual display); otherwise
+  # Wine waits up to two seconds for one whenever a window is hidden or destroyed.
+  if [ ! -f "$WINEPREFIX/.brisan-unmanaged" ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
+      wineserver -w && touch "$WINEPREFIX/.brisan-unmanaged"
+  fi
   mkdir -p "$BUILD_DIR/scratch"
   ln -sfn "$BUILD_DIR/scratch" "$WINEPREFIX/dosdevices/s:"
 }

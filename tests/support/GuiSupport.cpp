@@ -45,10 +45,11 @@ struct TModalCloser::TState {
 };
 
 namespace {
-BOOL CALLBACK CollectStaticText(HWND wnd, LPARAM param) {
+BOOL CALLBACK CollectShownText(HWND wnd, LPARAM param) {
   wchar_t cls[32] = {};
   GetClassNameW(wnd, cls, 32);
-  if (lstrcmpiW(cls, L"Static") == 0 && GetWindowTextLengthW(wnd) > 0) {
+  const bool textControl = lstrcmpiW(cls, L"Static") == 0 || lstrcmpiW(cls, L"Edit") == 0;
+  if (textControl && GetWindowTextLengthW(wnd) > 0) {
     auto* text = reinterpret_cast<std::wstring*>(param);
     if (!text->empty()) *text += L"|";
     *text += WindowText(wnd);
@@ -66,7 +67,7 @@ TModalCloser::TModalCloser(std::wstring caption, WPARAM command, DWORD timeoutMs
     while (std::chrono::steady_clock::now() < until) {
       if (HWND wnd = FindWindowW(nullptr, state->Caption.c_str()); wnd && IsWindowVisible(wnd)) {
         std::wstring text;
-        EnumChildWindows(wnd, &CollectStaticText, reinterpret_cast<LPARAM>(&text));
+        EnumChildWindows(wnd, &CollectShownText, reinterpret_cast<LPARAM>(&text));
         {
           std::lock_guard<std::mutex> guard(state->Lock);
           state->Text = text;

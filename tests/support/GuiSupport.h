@@ -24,7 +24,7 @@ public:
   ~TModalCloser();
   TModalCloser(const TModalCloser&) = delete;
   TModalCloser& operator=(const TModalCloser&) = delete;
-  // Whether the window was found, and the text it showed.
+  // Whether the window was found, and the texts it showed (labels and text boxes, joined by "|").
   bool Found();
   std::wstring FoundText();
 

@@ -1,0 +1,140 @@
+// The shred run behind the main window's "&Shredder" button, on real files of the scratch drive.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/ShredRun.h"
+#include "app/Unit1.h"
+#include "gui/Handles.h"
+#include "support/GuiSupport.h"
+#include "support/TestSupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+TEST(ShortenForDisplay, KeepsShortTextsAndCutsTheMiddleOfLongOnes) {
+  const std::wstring hundred(100, L'a');
+  EXPECT_EQ(ShortenForDisplay(hundred, 100), hundred);
+  std::wstring long101;
+  for (int i = 0; i < 101; ++i) long101 += static_cast<wchar_t>(L'A' + i % 26);
+  const std::wstring shortened = ShortenForDisplay(long101, 100);
+  EXPECT_EQ(shortened.size(), 100u);
+  EXPECT_EQ(shortened, long101.substr(0, 48) + L"..." + long101.substr(101 - 49));
+  EXPECT_EQ(ShortenForDisplay(L"", 100), L"");
+}
+
+class ShredRun : public ::testing::Test {
+protected:
+  void SetUp() override { InitApplication(); }
+  std::unique_ptr<TForm1> Create(std::vector<std::wstring> args = {}) {
+    auto form = std::make_unique<TForm1>(nullptr, std::move(args));
+    form->cbb1->SetItemIndex(0);  // zeros: one quick pass
+    return form;
+  }
+  ScratchDir dir;
+};
+
+TEST_F(ShredRun, EmptyListStillCompletesWithTheMessage) {
+  auto form = Create();
+  bool breakShownDuringRun = false;
+  form->ShredderObj->SetOnCheckForUserCancel([&](TShredder*, bool&) { breakShownDuringRun = true; });
+  TModalCloser closer(L"Information");
+  form->btn1->Click();
+  EXPECT_TRUE(closer.Found());
+  EXPECT_NE(closer.FoundText().find(L"The operation completed."), std::wstring::npos);
+  EXPECT_FALSE(form->btn3->Visible());
+  EXPECT_TRUE(form->btn1->Enabled());
+}
+
+TEST_F(ShredRun, ShredsEveryListedItemAndEmptiesTheList) {
+  WriteFileText(dir / L"one.txt", "first secret");
+  MakeDir(dir / L"folder");
+  MakeDir(dir / L"folder\\sub");
+  WriteFileText(dir / L"folder\\sub\\two.txt", "second secret");
+  auto form = Create({dir / L"one.txt", dir / L"folder", dir / L"missing.txt"});
+  form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+    EXPECT_TRUE(form->btn3->Visible());
+    EXPECT_FALSE(form->btn1->Enabled());
+    EXPECT_FALSE(form->btn5->Enabled());
+    EXPECT_FALSE(form->btn4->Enabled());
+    EXPECT_EQ(form->lbl1->Caption().rfind(L"Wipe file/folder: ", 0), 0u);
+  });
+  TModalCloser report(L"Report");
+  TModalCloser closer(L"Information");
+  form->btn1->Click();
+  EXPECT_TRUE(closer.Found());
+  EXPECT_FALSE(FileExists(dir / L"one.txt"));
+  EXPECT_FALSE(DirExists(dir / L"folder"));
+  // The missing item could not be shredded: it is reported and stays listed.
+  EXPECT_TRUE(report.Found());
+  EXPECT_NE(report.FoundText().find(L"missing.txt"), std::wstring::npos);
+  EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"missing.txt"});
+  EXPECT_EQ(form->lbl1->Caption(), L"");
+  EXPECT_FALSE(form->btn3->Visible());
+}
+
+TEST_F(ShredRun, LockedFileStaysListedWhileTheOthersAreShredded) {
+  WriteFileText(dir / L"locked.txt", "held open");
+  WriteFileText(dir / L"free.txt", "not held");
+  const TFileHandle holder(CreateFileW((dir / L"locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+  auto form = Create({dir / L"locked.txt", dir / L"free.txt"});
+  TModalCloser report(L"Report");
+  TModalCloser closer(L"Information");
+  form->btn1->Click();
+  EXPECT_TRUE(report.Found());
+  EXPECT_TRUE(closer.Found());
+  EXPECT_FALSE(FileExists(dir / L"free.txt"));
+  EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"locked.txt"});
+}
+
+TEST_F(ShredRun, ItemsDroppedDuringARunWaitForTheNextOne) {
+  WriteFileText(dir / L"a.txt", "a");
+  WriteFileText(dir / L"late.txt", "dropped during the run");
+  auto form = Create({dir / L"a.txt"});
+  bool dropped = false;
+  form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+    if (!dropped) SimulateFileDrop(form->lst1->Handle(), {dir / L"late.txt"}, DROPEFFECT_COPY);
+    dropped = true;
+  });
+  TModalCloser closer(L"Information");
+  form->btn1->Click();
+  EXPECT_TRUE(dropped);
+  EXPECT_FALSE(FileExists(dir / L"a.txt"));
+  EXPECT_TRUE(FileExists(dir / L"late.txt"));
+  EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"late.txt"});
+}
+
+TEST_F(ShredRun, ClosingDuringARunStopsAfterTheCurrentItem) {
+  WriteFileText(dir / L"first.txt", "1");
+  WriteFileText(dir / L"second.txt", "2");
+  auto form = Create({dir / L"first.txt", dir / L"second.txt"});
+  form->ShowForm();
+  form->ShredderObj->SetOnStartingFileOverwritePass(
+      [&](TShredder*, const std::wstring&, int32_t, int32_t) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); });
+  TModalCloser closer(L"Information", IDOK, 1500);
+  form->btn1->Click();
+  EXPECT_FALSE(closer.Found());
+  EXPECT_FALSE(FileExists(dir / L"first.txt"));
+  EXPECT_TRUE(FileExists(dir / L"second.txt"));
+  EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"second.txt"});
+  EXPECT_FALSE(IsWindowVisible(form->Handle()));
+}
+
+TEST_F(ShredRun, BreakFinishesTheRunThenEndsTheProgramWithoutTheMessage) {
+  WriteFileText(dir / L"x.txt", "x");
+  WriteFileText(dir / L"y.txt", "y");
+  auto form = Create({dir / L"x.txt", dir / L"y.txt"});
+  form->ShredderObj->SetOnStartingFileOverwritePass(
+      [&](TShredder*, const std::wstring&, int32_t, int32_t) { form->btn3->Click(); });
+  TModalCloser closer(L"Information", IDOK, 1500);
+  form->btn1->Click();
+  EXPECT_FALSE(closer.Found());
+  EXPECT_FALSE(FileExists(dir / L"x.txt"));
+  EXPECT_FALSE(FileExists(dir / L"y.txt"));
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // the program is asked to end
+}
+
+}  // namespace
