@@ -81,8 +81,7 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& name) {
         return srError;
       }
       case TLinkKind::Disguised:
-        NoteFailure(L"%1 leads to another file, which cannot be told apart from it here; both were left alone",
-                    name);
+        NoteFailure(DisguisedLinkText, name);
         return srError;
       case TLinkKind::None: break;
     }

@@ -17,6 +17,10 @@ enum class TLinkKind {
               // nor removed without reaching through to the target, so it is left alone
 };
 
+// Why a disguised link was left alone ("%1" is its name).
+inline constexpr wchar_t DisguisedLinkText[] =
+    L"%1 leads to another file, which cannot be told apart from it here; both were left alone";
+
 // What the path is, as far as following it goes. Every directory reparse point counts as a link: the
 // engine never walks into one. A file reparse point counts only when its tag says that it stands for
 // another name (deduplicated or cloud files hold their own data and are shredded like any file).

@@ -49,8 +49,7 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
   switch (LinkKindOf(itemname)) {
     case TLinkKind::Link: return true;  // a link holds no data of its own, and its target is not the item
     case TLinkKind::Disguised:
-      NoteFailure(L"%1 leads to another file, which cannot be told apart from it here; both were left alone",
-                  itemname);
+      NoteFailure(DisguisedLinkText, itemname);
       return false;
     case TLinkKind::None: break;
   }

@@ -123,8 +123,7 @@ bool TShredder::OverwriteFileSlack(const std::wstring& filename) {
   switch (LinkKindOf(filename)) {
     case TLinkKind::Link: return true;  // a link has no slack of its own, and its target is not the item
     case TLinkKind::Disguised:
-      NoteFailure(L"%1 leads to another file, which cannot be told apart from it here; both were left alone",
-                  filename);
+      NoteFailure(DisguisedLinkText, filename);
       return false;
     case TLinkKind::None: break;
   }
