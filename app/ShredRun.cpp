@@ -38,5 +38,9 @@ TShredResult ShredItem(TShredder& shredder, const std::wstring& item, bool silen
   } else if (!isLink) {
     shredder.OverwriteFileSlack(item);
   }
-  return shredder.DestroyFileOrDir(item, false, silent, false);
+  const TShredResult result = shredder.DestroyFileOrDir(item, false, silent, false);
+  // An overwrite whose deletion step failed still counts as a success for the engine; for the user
+  // the item is not gone, and that is what a run reports.
+  if (result == srSuccess && GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES) return srError;
+  return result;
 }

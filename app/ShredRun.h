@@ -15,4 +15,5 @@ std::wstring ShortenForDisplay(const std::wstring& text, int maxLength);
 void OverwriteFolderSlacks(TShredder& shredder, const std::wstring& folder, const std::wstring& mask, bool recurse);
 
 // Slack first (of the file, or of every file of the folder), then the destruction of the item.
+// srError also when the item is still there afterwards.
 TShredResult ShredItem(TShredder& shredder, const std::wstring& item, bool silent);

@@ -9,6 +9,7 @@
 
 #include "app/CliOutput.h"
 #include "app/ShredRun.h"
+#include "gui/Exception.h"
 #include "gui/Forms.h"
 #include "util/SystemLibrary.h"
 
@@ -17,30 +18,36 @@ namespace {
 enum TExitCode { ecAllDone = 0, ecFailed = 1, ecUsage = 2, ecCancelled = 3 };
 
 const wchar_t HelpText[] =
-    L"Usage: brisan-cli [OPTIONS] shred ITEM...\n"
-    L"       brisan-cli [OPTIONS] slack FILE...\n"
+    L"Usage: brisan-cli [OPTIONS] COMMAND ARGUMENTS\n"
     L"\n"
-    L"Shreds files and folders: the slack space of every file is overwritten, then its contents in\n"
-    L"every pass of the method (each pass flushed to the disk); the file is renamed, emptied, stamped\n"
-    L"1 January 1980 and deleted. Folders are shredded with everything in them, hidden and system\n"
-    L"files included, and removed deepest first. Links to folders are removed as links; what they\n"
-    L"point to is not touched.\n"
-    L"\n"
-    L"slack overwrites only the slack space behind the end of each file; the files keep their\n"
-    L"contents, length, attributes and last-write time.\n"
+    L"Commands:\n"
+    L"  shred ITEM...        shred files and folders: the slack space of every file is overwritten,\n"
+    L"                       then its contents in every pass of the method (each pass flushed to the\n"
+    L"                       disk); the file is renamed, emptied, stamped 1 January 1980 and deleted.\n"
+    L"                       Folders go with everything in them, hidden and system files included,\n"
+    L"                       deepest first. Links are removed as links; what they point to stays.\n"
+    L"  slack FILE...        overwrite only the slack space behind the end of each file; the files\n"
+    L"                       keep their contents, length, attributes and last-write time.\n"
+    L"  free-space DRIVE     overwrite the free space of a drive (C, C: or C:\\) with filler files\n"
+    L"                       that are overwritten with the method and removed again.\n"
+    L"  drive-slack DRIVE    overwrite the slack space of every file on a drive and list the files\n"
+    L"                       that could not be treated (hidden and system folders are not entered).\n"
+    L"  device \\\\.\\X:        overwrite a whole volume with the method. Asks first.\n"
+    L"  registry KEY         overwrite every value of a registry key tree, then delete the tree;\n"
+    L"                       KEY begins with HKCR\\, HKCU\\, HKLM\\, HKU\\, HKCC\\ or HKDD\\. Asks first.\n"
     L"\n"
     L"Options:\n"
     L"  --method M   zeros, ones, random (the default), rcmp (3 passes), dod (3 passes),\n"
     L"               dod7 (7 passes) or gutmann (35 passes)\n"
     L"  --passes N   number of passes of zeros, ones and random (default 1)\n"
-    L"  --progress   show a progress window for every file\n"
+    L"  --progress   show progress windows\n"
+    L"  --yes        do not ask before destroying a volume or a key tree\n"
     L"  --help       show this text\n"
     L"\n"
-    L"One line is printed per item (shredded, failed with the reason, or cancelled), then a summary.\n"
-    L"Ctrl+C cancels at the next block written; the item being shredded is cancelled and no further\n"
-    L"item is started.\n"
+    L"One line is printed per item (done, failed with the reason, or cancelled), then a summary.\n"
+    L"Ctrl+C cancels at the engine's next check; no further item is started.\n"
     L"\n"
-    L"Exit status: 0 every item was shredded, 1 an item failed, 2 usage error, 3 cancelled.\n";
+    L"Exit status: 0 everything was done, 1 something failed, 2 usage error, 3 cancelled.\n";
 
 std::atomic<bool> ConsoleCancel{false};
 
@@ -56,6 +63,7 @@ struct TOptions {
   TShredMethod Method = smPseudorandom;
   int32_t Passes = 1;
   bool Progress = false;
+  bool Yes = false;
   std::wstring Command;
   std::vector<std::wstring> Items;
 };
@@ -73,6 +81,16 @@ std::optional<TShredMethod> MethodNamed(const std::wstring& name) {
   return std::nullopt;
 }
 
+// The upper-case letter of "C", "C:" or "C:\\"; 0 for anything else.
+wchar_t DriveLetterOf(const std::wstring& text) {
+  if (text.empty() || text.size() > 3) return 0;
+  const wchar_t letter = static_cast<wchar_t>(text[0] & ~0x20);
+  if (letter < L'A' || letter > L'Z') return 0;
+  if (text.size() >= 2 && text[1] != L':') return 0;
+  if (text.size() == 3 && text[2] != L'\\') return 0;
+  return letter;
+}
+
 // Parses the arguments; an error message when they make no sense.
 std::wstring ParseArguments(const std::vector<std::wstring>& args, TOptions& options, bool& help) {
   bool optionsEnded = false;
@@ -84,6 +102,8 @@ std::wstring ParseArguments(const std::vector<std::wstring>& args, TOptions& opt
       help = true;
     } else if (!optionsEnded && arg == L"--progress") {
       options.Progress = true;
+    } else if (!optionsEnded && arg == L"--yes") {
+      options.Yes = true;
     } else if (!optionsEnded && (arg == L"--method" || arg == L"--passes")) {
       if (i + 1 >= args.size()) return arg + L" needs a value";
       const std::wstring& value = args[++i];
@@ -107,8 +127,18 @@ std::wstring ParseArguments(const std::vector<std::wstring>& args, TOptions& opt
   }
   if (help) return {};
   if (options.Command.empty()) return L"no command given";
-  if (options.Command != L"shred" && options.Command != L"slack") return L"unknown command: " + options.Command;
-  if (options.Items.empty()) return L"no item given";
+  const std::wstring& command = options.Command;
+  if (command == L"shred" || command == L"slack") {
+    if (options.Items.empty()) return L"no item given";
+    return {};
+  }
+  if (command != L"free-space" && command != L"drive-slack" && command != L"device" && command != L"registry")
+    return L"unknown command: " + command;
+  if (options.Items.size() != 1) return command + L" takes exactly one argument";
+  const std::wstring& target = options.Items[0];
+  if ((command == L"free-space" || command == L"drive-slack") && !DriveLetterOf(target))
+    return L"not a drive: " + target + L" (write C, C: or C:\\)";
+  if (command == L"device" && !IsDevice(target)) return L"not a device name: " + target + L" (write \\\\.\\X:)";
   return {};
 }
 
@@ -149,24 +179,103 @@ int Shred(TShredder& shredder, const TOptions& options) {
       continue;
     }
     const TShredResult result = ShredItem(shredder, item, !options.Progress);
-    const bool stillThere = Exists(item);
     if (result == srUserCancel) {
       ++cancelled;
       PrintLine(L"cancelled: " + item);
-    } else if (result == srSuccess && !stillThere) {
+    } else if (result == srSuccess) {
       ++shredded;
       PrintLine(L"shredded: " + item);
     } else {
       ++failed;
-      const std::wstring reason =
-          result == srSuccess ? L"still present after shredding" : ReasonOf(shredder, L"could not be shredded");
-      PrintLine(L"failed: " + item + L" (" + reason + L")");
+      PrintLine(L"failed: " + item + L" (" + ReasonOf(shredder, L"still present after shredding") + L")");
     }
   }
   PrintLine(std::to_wstring(shredded) + L" shredded, " + std::to_wstring(failed) + L" failed, " +
             std::to_wstring(cancelled) + L" cancelled" + (skipped ? L", " + std::to_wstring(skipped) + L" skipped" : L""));
   if (cancelled || skipped) return ecCancelled;
   return failed ? ecFailed : ecAllDone;
+}
+
+// Prints the outcome of an operation on one target and gives the exit code for it.
+int Report(const TShredder& shredder, TShredResult result, const std::wstring& done, const std::wstring& target) {
+  if (result == srSuccess) {
+    PrintLine(done + L": " + target);
+    return ecAllDone;
+  }
+  if (result == srUserCancel) {
+    PrintLine(L"cancelled: " + target);
+    return ecCancelled;
+  }
+  PrintLine(L"failed: " + target + L" (" + ReasonOf(shredder, L"unknown reason") + L")");
+  return ecFailed;
+}
+
+bool DriveExists(wchar_t letter) {
+  const wchar_t root[] = {letter, L':', L'\\', 0};
+  return GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR && GetDriveTypeW(root) != DRIVE_UNKNOWN;
+}
+
+int FreeSpace(TShredder& shredder, const TOptions& options) {
+  const wchar_t letter = DriveLetterOf(options.Items[0]);
+  const std::wstring drive = std::wstring(1, letter) + L":";
+  if (!DriveExists(letter)) {
+    PrintLine(L"failed: " + drive + L" (no such drive)");
+    return ecFailed;
+  }
+  return Report(shredder, shredder.OverwriteDriveFreeSpace(letter, !options.Progress), L"free space overwritten", drive);
+}
+
+int DriveSlack(TShredder& shredder, const TOptions& options) {
+  const wchar_t letter = DriveLetterOf(options.Items[0]);
+  const std::wstring root = std::wstring(1, letter) + L":\\";
+  if (!DriveExists(letter)) {
+    PrintLine(L"failed: " + root + L" (no such drive)");
+    return ecFailed;
+  }
+  std::vector<std::wstring> failedFiles;
+  const TShredResult result = shredder.OverwriteDirFileSlacks(root, nullptr, failedFiles);
+  for (const std::wstring& file : failedFiles) PrintLine(L"failed: " + (file.empty() ? L"(a file that vanished)" : file));
+  PrintLine(std::to_wstring(failedFiles.size()) + L" files of " + root + L" could not have their slack overwritten");
+  if (result == srUserCancel) {
+    PrintLine(L"cancelled: " + root);
+    return ecCancelled;
+  }
+  return failedFiles.empty() ? ecAllDone : ecFailed;
+}
+
+// Asks on the console whether to go on; only "yes" goes on.
+bool Confirmed(const std::wstring& question) {
+  Print(question + L" Type yes to go on: ");
+  char line[16] = {};
+  DWORD read = 0;
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), line, sizeof(line) - 1, &read, nullptr)) return false;
+  const std::string answer(line, read);
+  return answer == "yes" || answer.rfind("yes\r", 0) == 0 || answer.rfind("yes\n", 0) == 0;
+}
+
+int Device(TShredder& shredder, const TOptions& options) {
+  const std::wstring& device = options.Items[0];
+  if (!options.Yes && !Confirmed(L"Everything on " + device + L" will be overwritten.")) {
+    PrintLine(L"cancelled: " + device);
+    return ecCancelled;
+  }
+  shredder.DestroyDevice(device, false, !options.Progress);
+  return Report(shredder, shredder.LastIntShredResult(), L"overwritten", device);
+}
+
+int Registry(TShredder& shredder, const TOptions& options) {
+  const std::wstring& key = options.Items[0];
+  if (!options.Yes && !Confirmed(L"The key " + key + L" and everything below it will be destroyed.")) {
+    PrintLine(L"cancelled: " + key);
+    return ecCancelled;
+  }
+  try {
+    shredder.DestroyRegKey(key);
+  } catch (const Exception& e) {
+    PrintLine(L"failed: " + key + L" (" + e.Message() + L")");
+    return ecFailed;
+  }
+  return Report(shredder, shredder.FailureReason().empty() ? srSuccess : srError, L"destroyed", key);
 }
 
 }  // namespace
@@ -192,5 +301,11 @@ int wmain(int argc, wchar_t** argv) {
   shredder.SetIntMethod(options.Method);
   shredder.SetIntPasses(options.Passes);
   shredder.SetOnCheckForUserCancel([](TShredder*, bool& userCancelled) { userCancelled = userCancelled || ConsoleCancel; });
-  return options.Command == L"slack" ? Slack(shredder, options) : Shred(shredder, options);
+  const std::wstring& command = options.Command;
+  if (command == L"slack") return Slack(shredder, options);
+  if (command == L"free-space") return FreeSpace(shredder, options);
+  if (command == L"drive-slack") return DriveSlack(shredder, options);
+  if (command == L"device") return Device(shredder, options);
+  if (command == L"registry") return Registry(shredder, options);
+  return Shred(shredder, options);
 }
