@@ -279,6 +279,10 @@ void TControl::Repaint() {
     RedrawWindow(FHandle.Get(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+void TControl::Update() {
+  if (FHandle.Valid()) RedrawWindow(FHandle.Get(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void TButton::CreateParams(TCreateParams& params) {

@@ -76,6 +76,9 @@ public:
 
   // Paints the window now instead of waiting for the message loop.
   void Repaint();
+  // Paints now only what waits to be painted in the window and its children (what changed since the
+  // last paint); much cheaper than Repaint where little changes.
+  void Update();
 
   // The control that owns a window of ours, or null.
   static TControl* FromHandle(HWND wnd);

@@ -165,7 +165,9 @@ void TVelProgressDialog::SetPosition(int32_t value) {
   const int32_t min = pgbOverall->Min(), max = pgbOverall->Max();
   pgbOverall->SetPosition(value > max ? max : value < min ? min : value);
   if (fShowTimeRemaining) UpdateEstimate();
-  Repaint();
+  // What changed (the bar, the estimate) is painted at once. Invalidating the whole dialog as well
+  // would draw the same pixels again at many times the cost, and this runs once per written block.
+  Update();
   Application().ProcessMessages();
 }
 

@@ -1,5 +1,5 @@
 // The progress window of long operations: a bar, an optional status line, an estimate of the time
-// remaining and a Cancel button. Every position update repaints it and dispatches the waiting
+// remaining and a Cancel button. Every position update paints it and dispatches the waiting
 // messages, so that the single GUI thread stays responsive and a click on Cancel is delivered; the
 // caller reads Cancel right after each update.
 #pragma once
@@ -56,7 +56,7 @@ public:
   void SetMin(int32_t value) { pgbOverall->SetMin(value); }
   void SetMax(int32_t value) { pgbOverall->SetMax(value); }
   // The position update: clamps the value to the bar, refreshes the estimate when it is shown,
-  // repaints the dialog and dispatches every waiting message.
+  // paints what changed at once and dispatches every waiting message.
   void SetPosition(int32_t value);
   void SetInversePosition(int32_t value);
   void IncPosition();
