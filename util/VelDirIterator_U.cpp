@@ -15,6 +15,9 @@ std::wstring VelStripTrailingBackslash(const std::wstring& path) {
 
 bool VelIsReparsePoint(const std::wstring& path) {
   const std::wstring bare = VelStripTrailingBackslash(path);
+  // A drive root is the drive itself, never a link to somewhere else (Wine reports the roots of
+  // drives that are mount points on the host as links).
+  if ((bare.size() == 2 || bare.size() == 3) && bare[1] == L':' && (bare.size() == 2 || bare[2] == L'\\')) return false;
   if (bare.find(L'\0') != std::wstring::npos) return false;
   const DWORD attributes = GetFileAttributesW(bare.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);

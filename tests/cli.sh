@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# brisan-cli as a script sees it: exit codes, one line per item, the registry command on the test
+# prefix's registry, and the questions before a volume or key tree is destroyed.
+# Argument: the build directory.
+set -u
+BUILD_DIR=$1
+source "$(dirname "$0")/fsimage.sh"
+FAILED=0
+scratch=$BUILD_DIR/scratch/cli-test
+rm -rf "$scratch"; mkdir -p "$scratch/folder/sub"
+trap 'rm -rf "$scratch"' EXIT
+
+expect() {  # expect CODE TEXT ARGS...: the exit code and a piece of the output
+  local code=$1 text=$2; shift 2
+  local out rc
+  out=$(brisan_cli "$@" 2>&1 </dev/null); rc=$?
+  [ $rc -eq "$code" ] || fail "brisan-cli $* exited $rc, not $code: $out"
+  [[ $out == *"$text"* ]] || fail "brisan-cli $* did not say '$text': $out"
+}
+
+expect 2 "no command given"
+expect 2 "unknown method" --method fast shred 'S:\x'
+expect 2 "from 1 to 1000" --passes 0 shred 'S:\x'
+expect 2 "not a drive" free-space 'C:\Windows'
+expect 2 "not a device name" device 'C:\x'
+expect 2 "exactly one argument" registry
+expect 0 "Exit status" --help
+
+echo secret > "$scratch/one.txt"
+echo secret > "$scratch/folder/sub/two.txt"
+expect 0 "2 shredded, 0 failed" --method dod shred 'S:\cli-test\one.txt' 'S:\cli-test\folder'
+[ -e "$scratch/one.txt" ] && fail "one.txt is still there"
+[ -e "$scratch/folder" ] && fail "the folder is still there"
+expect 1 "failed: S:\\cli-test\\missing.txt (no such file or folder)" shred 'S:\cli-test\missing.txt'
+
+# Registry: the tree goes, a key without a proper root is refused, and nothing happens unasked.
+wine reg add 'HKCU\Software\BrisanCliTest\Sub' /v text /d secret /f >/dev/null 2>&1
+expect 3 "cancelled" registry 'HKCU\Software\BrisanCliTest'
+wine reg query 'HKCU\Software\BrisanCliTest\Sub' >/dev/null 2>&1 || fail "the key went without a yes"
+expect 0 "destroyed: HKCU\\Software\\BrisanCliTest" --yes registry 'HKCU\Software\BrisanCliTest'
+wine reg query 'HKCU\Software\BrisanCliTest' >/dev/null 2>&1 && fail "the key is still there"
+expect 1 "left alone" --yes registry 'hkcu\Software'
+expect 1 "whole root" --yes registry 'HKCU\'
+expect 3 "cancelled" device '\\.\Q:'
+
+[ $FAILED -eq 0 ] && echo "PASS" || exit 1

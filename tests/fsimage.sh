@@ -1,0 +1,75 @@
+# Helpers for the script tests: small file system images mounted through a loop device (ext4) or
+# ntfs-3g, mapped to a drive letter of the test prefix, and scanned raw afterwards. Sourced.
+
+# Skips the test (exit 77) where this machine cannot mount images.
+require_mounts() {
+  if [ "$(id -u)" -ne 0 ]; then echo "SKIP: mounting file system images needs root"; exit 77; fi
+  local probe; probe=$(mktemp -d)
+  truncate -s 8M "$probe/p.img" && mkfs.ext4 -q -F "$probe/p.img" >/dev/null 2>&1 && mkdir "$probe/m" &&
+    mount -o loop "$probe/p.img" "$probe/m" 2>/dev/null
+  local ok=$?
+  umount "$probe/m" 2>/dev/null
+  rm -rf "$probe"
+  if [ $ok -ne 0 ]; then echo "SKIP: this machine cannot mount a loop device"; exit 77; fi
+}
+
+# make_image FS SIZE DIR LETTER: creates DIR/FS.img of SIZE, formats it with 4096-byte clusters,
+# mounts it on DIR/FS and maps it to LETTER: of the prefix.
+make_image() {
+  local fs=$1 size=$2 dir=$3 letter=$4
+  local img=$dir/$fs.img mnt=$dir/$fs
+  rm -f "$img"; truncate -s "$size" "$img"; mkdir -p "$mnt"
+  case $fs in
+    ext4) mkfs.ext4 -q -F -b 4096 -m 0 -O ^has_journal "$img" >/dev/null && mount -o loop "$img" "$mnt" ;;
+    ntfs) mkntfs -q -F -f -c 4096 "$img" >/dev/null 2>&1 && ntfs-3g "$img" "$mnt" ;;
+  esac || { echo "cannot make the $fs image"; return 1; }
+  ln -sfn "$mnt" "$WINEPREFIX/dosdevices/${letter,,}:"
+}
+
+# mount_image FS DIR LETTER: mounts an image made by make_image again and maps it.
+mount_image() {
+  local fs=$1 dir=$2 letter=$3
+  case $fs in
+    ext4) mount -o loop "$dir/$fs.img" "$dir/$fs" ;;
+    ntfs) ntfs-3g "$dir/$fs.img" "$dir/$fs" ;;
+  esac && ln -sfn "$dir/$fs" "$WINEPREFIX/dosdevices/${letter,,}:"
+}
+
+# release_image FS DIR LETTER: unmaps and unmounts, so that everything is on the image.
+release_image() {
+  local fs=$1 dir=$2 letter=$3
+  rm -f "$WINEPREFIX/dosdevices/${letter,,}:"
+  sync
+  umount "$dir/$fs" 2>/dev/null || { sleep 1; umount "$dir/$fs"; }
+}
+
+# marker_bytes TAG SIZE: SIZE bytes made of the repeated marker "<TAG>" (no byte run of it occurs
+# anywhere else).
+marker_bytes() {
+  local tag="<$1>" size=$2
+  local unit=$tag
+  while [ ${#unit} -lt 65536 ] && [ ${#unit} -lt "$size" ]; do unit=$unit$unit; done
+  local reps=$(( size / ${#unit} + 1 ))
+  { for ((i = 0; i < reps; i++)); do printf '%s' "$unit"; done; } | head -c "$size"
+}
+
+# plant_slack IMAGE ENDTEXT TAG: on an unmounted image, fills the rest of the cluster after the
+# unique text ENDTEXT (the last bytes of a file) with marker TAG, as a deleted file would have left
+# it. Fails when ENDTEXT is not found.
+plant_slack() {
+  local image=$1 endtext=$2 tag=$3 at
+  at=$(grep -obUa -F -- "$endtext" "$image" | head -n 1 | cut -d: -f1)
+  [ -n "$at" ] || return 1
+  local start=$((at + ${#endtext}))
+  local stop=$(( (start + 4095) / 4096 * 4096 ))
+  [ $stop -gt $start ] || return 1
+  marker_bytes "$tag" $((stop - start)) | dd of="$image" bs=1 seek=$start conv=notrunc status=none
+}
+
+# count_marker IMAGE TAG: how often the marker occurs in the raw image.
+count_marker() { grep -c -a -F -- "<$2>" "$1" || true; }
+
+# brisan_cli ARGS...: runs the command-line program of the build under test.
+brisan_cli() { wine "$BUILD_DIR/brisan-cli.exe" "$@"; }
+
+fail() { echo "FAIL: $*"; FAILED=1; }
