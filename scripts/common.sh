@@ -34,6 +34,9 @@ prepare_prefix() {
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
       wineserver -w && touch "$WINEPREFIX/.brisan-unmanaged"
   fi
+  # Wine's own fonts (MS Sans Serif with the metrics the window layouts were made for, Tahoma,
+  # Marlett for the frame buttons) are only found in the prefix's font folder.
+  cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   mkdir -p "$BUILD_DIR/scratch"
   ln -sfn "$BUILD_DIR/scratch" "$WINEPREFIX/dosdevices/s:"
 }
