@@ -210,28 +210,26 @@ int Report(const TShredder& shredder, TShredResult result, const std::wstring& d
   return ecFailed;
 }
 
-bool DriveExists(wchar_t letter) {
+// The drive named by the command's argument, as "X:"; says so and gives empty when there is none.
+std::wstring ExistingDrive(const TOptions& options) {
+  const wchar_t letter = DriveLetterOf(options.Items[0]);
   const wchar_t root[] = {letter, L':', L'\\', 0};
-  return GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR && GetDriveTypeW(root) != DRIVE_UNKNOWN;
+  const UINT type = GetDriveTypeW(root);
+  if (type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN) return std::wstring(root, 2);
+  PrintLine(L"failed: " + std::wstring(root, 2) + L" (no such drive)");
+  return {};
 }
 
 int FreeSpace(TShredder& shredder, const TOptions& options) {
-  const wchar_t letter = DriveLetterOf(options.Items[0]);
-  const std::wstring drive = std::wstring(1, letter) + L":";
-  if (!DriveExists(letter)) {
-    PrintLine(L"failed: " + drive + L" (no such drive)");
-    return ecFailed;
-  }
-  return Report(shredder, shredder.OverwriteDriveFreeSpace(letter, !options.Progress), L"free space overwritten", drive);
+  const std::wstring drive = ExistingDrive(options);
+  if (drive.empty()) return ecFailed;
+  return Report(shredder, shredder.OverwriteDriveFreeSpace(drive[0], !options.Progress), L"free space overwritten", drive);
 }
 
 int DriveSlack(TShredder& shredder, const TOptions& options) {
-  const wchar_t letter = DriveLetterOf(options.Items[0]);
-  const std::wstring root = std::wstring(1, letter) + L":\\";
-  if (!DriveExists(letter)) {
-    PrintLine(L"failed: " + root + L" (no such drive)");
-    return ecFailed;
-  }
+  const std::wstring drive = ExistingDrive(options);
+  if (drive.empty()) return ecFailed;
+  const std::wstring root = drive + L"\\";
   std::vector<std::wstring> failedFiles;
   const TShredResult result = shredder.OverwriteDirFileSlacks(root, nullptr, failedFiles);
   for (const std::wstring& file : failedFiles) PrintLine(L"failed: " + (file.empty() ? L"(a file that vanished)" : file));

@@ -10,21 +10,12 @@
 #include "engine/Shredder.h"
 #include "util/Random.h"
 
+#include "bench/BenchSupport.h"
+
 namespace {
 
 constexpr size_t BlockSize = 1048576;
 constexpr double MinSeconds = 0.5;
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / frequency;
-}
 
 // Runs fillOnce (which fills one block) until MinSeconds have passed; returns MB/s (10^6 bytes).
 double Rate(const std::function<void()>& fillOnce) {

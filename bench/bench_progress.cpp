@@ -11,21 +11,12 @@
 #include "gui/Handles.h"
 #include "ui/VelProgressDlg.h"
 
+#include "bench/BenchSupport.h"
+
 namespace {
 
 constexpr int Updates = 100000;
 constexpr int64_t MiB = 1048576;
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / frequency;
-}
 
 // Microseconds per call of update(i) over count calls on a freshly shown dialog.
 double PerUpdate(int count, bool showTimeRemaining, const std::function<void(TVelProgressDialog&, int)>& update) {

@@ -7,7 +7,7 @@
 # Argument: the build directory (scripts/bench runs it inside its virtual display).
 set -u
 BUILD_DIR=$1
-source "$(dirname "$0")/../tests/fsimage.sh"
+source "$(dirname "$0")/../tests/support/fsimage.sh"
 if [ "$(id -u)" -ne 0 ]; then echo "shred benchmark: needs root to mount its drive"; exit 0; fi
 WORK=$(mktemp -d)
 trap 'umount "$WORK/ext4" 2>/dev/null; rm -rf "$WORK"' EXIT

@@ -4,7 +4,7 @@
 # Argument: the build directory.
 set -u
 BUILD_DIR=$1
-source "$(dirname "$0")/fsimage.sh"
+source "$(dirname "$0")/support/fsimage.sh"
 FAILED=0
 scratch=$BUILD_DIR/scratch/cli-test
 rm -rf "$scratch"; mkdir -p "$scratch/folder/sub"

@@ -5,11 +5,8 @@
 # its contents, length and time. Argument: the build directory.
 set -u
 BUILD_DIR=$1
-source "$(dirname "$0")/fsimage.sh"
-require_mounts
-WORK=$(mktemp -d)
-trap 'for fs in ext4 ntfs; do umount "$WORK/$fs" 2>/dev/null; done; rm -rf "$WORK"' EXIT
-FAILED=0
+source "$(dirname "$0")/support/fsimage.sh"
+begin_image_test
 methods=(zeros random rcmp dod dod7 gutmann ones)
 
 for fs in ext4 ntfs; do

@@ -7,11 +7,8 @@
 # Argument: the build directory.
 set -u
 BUILD_DIR=$1
-source "$(dirname "$0")/fsimage.sh"
-require_mounts
-WORK=$(mktemp -d)
-trap 'for fs in ext4 ntfs; do umount "$WORK/$fs" 2>/dev/null; done; rm -rf "$WORK"' EXIT
-FAILED=0
+source "$(dirname "$0")/support/fsimage.sh"
+begin_image_test
 letter=Y
 
 snapshot() { (cd "$1" && find . -type f ! -path './lost+found/*' -exec stat -c '%n %s %Y %a' {} + | sort; \

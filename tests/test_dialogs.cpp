@@ -253,14 +253,6 @@ protected:
   std::unique_ptr<TFileList_F> report;
 };
 
-void ExpectRect(HWND wnd, int left, int top, int width, int height) {
-  const RECT r = RectInParent(wnd);
-  EXPECT_EQ(r.left, left);
-  EXPECT_EQ(r.top, top);
-  EXPECT_EQ(r.right - r.left, width);
-  EXPECT_EQ(r.bottom - r.top, height);
-}
-
 std::wstring ShortForm(const std::wstring& path) {
   wchar_t buffer[MAX_PATH];
   const DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);

@@ -37,11 +37,7 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(WindowText(row.control->Handle()));
-    const RECT r = RectInParent(row.control->Handle());
-    EXPECT_EQ(r.left, row.left);
-    EXPECT_EQ(r.top, row.top);
-    EXPECT_EQ(r.right - r.left, row.width);
-    EXPECT_EQ(r.bottom - r.top, row.height);
+    ExpectRect(row.control->Handle(), row.left, row.top, row.width, row.height);
     EXPECT_EQ(WindowText(row.control->Handle()), row.caption);
     EXPECT_EQ((GetWindowLongW(row.control->Handle(), GWL_STYLE) & WS_VISIBLE) != 0, row.visible);
   }

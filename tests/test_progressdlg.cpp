@@ -49,14 +49,6 @@ protected:
   std::unique_ptr<TVelProgressDialog> dialog;
 };
 
-void ExpectRect(HWND wnd, int left, int top, int width, int height) {
-  const RECT r = RectInParent(wnd);
-  EXPECT_EQ(r.left, left);
-  EXPECT_EQ(r.top, top);
-  EXPECT_EQ(r.right - r.left, width);
-  EXPECT_EQ(r.bottom - r.top, height);
-}
-
 TEST_F(ProgressDialog, StartsWithoutStatusLineAndWithHiddenEstimate) {
   const RECT client = Client();
   EXPECT_EQ(client.right, 383);

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "gui/Forms.h"
 
 namespace testing_support {
@@ -24,6 +26,14 @@ RECT RectInParent(HWND wnd) {
   GetWindowRect(wnd, &r);
   MapWindowPoints(HWND_DESKTOP, GetParent(wnd), reinterpret_cast<POINT*>(&r), 2);
   return r;
+}
+
+void ExpectRect(HWND wnd, int left, int top, int width, int height) {
+  const RECT r = RectInParent(wnd);
+  EXPECT_EQ(r.left, left);
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.right - r.left, width);
+  EXPECT_EQ(r.bottom - r.top, height);
 }
 
 std::wstring WindowText(HWND wnd) {

@@ -15,6 +15,8 @@ void InitApplication();
 // A control's rectangle in its parent's client coordinates.
 RECT RectInParent(HWND wnd);
 std::wstring WindowText(HWND wnd);
+// Expects the control's rectangle in its parent's client coordinates.
+void ExpectRect(HWND wnd, int left, int top, int width, int height);
 
 // Answers the next top-level window with this caption that appears (a modal box) by
 // sending it the command, from a helper thread, within the timeout.

@@ -13,6 +13,15 @@ require_mounts() {
   if [ $ok -ne 0 ]; then echo "SKIP: this machine cannot mount a loop device"; exit 77; fi
 }
 
+# begin_image_test: skips where images cannot be mounted; otherwise makes the work folder $WORK,
+# unmounted and removed when the test ends.
+begin_image_test() {
+  require_mounts
+  WORK=$(mktemp -d)
+  trap 'for fs in ext4 ntfs; do umount "$WORK/$fs" 2>/dev/null; done; rm -rf "$WORK"' EXIT
+  FAILED=0
+}
+
 # make_image FS SIZE DIR LETTER: creates DIR/FS.img of SIZE, formats it with 4096-byte clusters,
 # mounts it on DIR/FS and maps it to LETTER: of the prefix.
 make_image() {
