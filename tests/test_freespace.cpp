@@ -13,6 +13,7 @@
 #include "engine/Shredder.h"
 #include "gui/Exception.h"
 #include "support/TestSupport.h"
+#include "util/VelGeneral.h"
 #include "ui/VelDialogs.h"
 
 using testing_support::DirExists;
@@ -36,31 +37,18 @@ int64_t SizeOf(const std::wstring& path) {
 // Bytes of all files below a folder.
 int64_t BytesIn(const std::wstring& folder) {
   int64_t total = 0;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
+  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      total += BytesIn(folder + L"\\" + name);
+      total += BytesIn(folder + L"\\" + found.cFileName);
     else
       total += (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  });
   return total;
 }
 
 std::vector<std::wstring> EntriesOf(const std::wstring& folder) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { names.push_back(found.cFileName); });
   return names;
 }
 

@@ -1,6 +1,8 @@
 // Registry key destruction on the real registry of the test prefix: every value is overwritten as
 // its type says and flushed before the key tree goes; keys without a root or a path are refused.
 #include <gtest/gtest.h>
+
+#include "gui/Handles.h"
 #include <windows.h>
 
 #include <sddl.h>
@@ -80,12 +82,13 @@ TKeySnapshot ReadKey(const std::wstring& path) {
 }
 
 std::wstring CurrentUserSid() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  HANDLE rawToken = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return {};
+  const TKernelHandle token(rawToken);
   std::vector<uint8_t> buffer(256);
   DWORD needed = 0;
-  const BOOL ok = GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
-  CloseHandle(token);
+  const BOOL ok =
+      GetTokenInformation(token.Get(), TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
   wchar_t* text = nullptr;
   if (!ok || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return {};
   std::wstring sid = text;

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "gui/Handles.h"
+#include "util/VelGeneral.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -33,11 +36,10 @@ CurrentDirectory::CurrentDirectory(const std::wstring& path) : FSaved(MAX_PATH, 
 CurrentDirectory::~CurrentDirectory() { SetCurrentDirectoryW(FSaved.c_str()); }
 
 void WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a test file");
+  const TFileHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) throw std::runtime_error("cannot create a test file");
   DWORD written = 0;
-  const BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
+  const BOOL ok = bytes.empty() || WriteFile(h.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   if (!ok || written != bytes.size()) throw std::runtime_error("cannot write a test file");
 }
 
@@ -46,15 +48,14 @@ void WriteFileText(const std::wstring& path, const std::string& text) {
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open a test file");
+  const TFileHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+  if (!h) throw std::runtime_error("cannot open a test file");
   LARGE_INTEGER size{};
-  GetFileSizeEx(h, &size);
+  GetFileSizeEx(h.Get(), &size);
   std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
   DWORD read = 0;
-  if (!bytes.empty()) ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-  CloseHandle(h);
+  if (!bytes.empty()) ReadFile(h.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
   bytes.resize(read);
   return bytes;
 }
@@ -82,17 +83,8 @@ void RemoveTree(const std::wstring& path) {
     DeleteFileW(path.c_str());
     return;
   }
-  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW fd;
-    HANDLE f = FindFirstFileW((path + L"\\*").c_str(), &fd);
-    if (f != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = fd.cFileName;
-        if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-      } while (FindNextFileW(f, &fd));
-      FindClose(f);
-    }
-  }
+  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT))
+    VelForEachFound(path + L"\\*", [&](const WIN32_FIND_DATAW& found) { RemoveTree(path + L"\\" + found.cFileName); });
   RemoveDirectoryW(path.c_str());
 }
 
