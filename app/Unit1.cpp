@@ -127,7 +127,14 @@ void TForm1::DropFileTarget1Drop() {
 void TForm1::btn1Click() {
   // The engine lets the message loop run, so a second click could arrive in the middle of a run.
   if (FRunning) return;
-  GuardRun(true);
+  // Whatever ends the run, an exception from the engine included, leaves the window usable.
+  struct TRunGuard {
+    TForm1& Form;
+    explicit TRunGuard(TForm1& form) : Form(form) { Form.GuardRun(true); }
+    ~TRunGuard() { Form.GuardRun(false); }
+    TRunGuard(const TRunGuard&) = delete;
+    TRunGuard& operator=(const TRunGuard&) = delete;
+  } guard(*this);
   btn3->Show();
   const int index = cbb1->ItemIndex();
   if (index >= 0 && index < static_cast<int>(std::size(MethodOfIndex)))
@@ -167,12 +174,15 @@ void TForm1::btn1Click() {
   for (const std::wstring& item : remaining) lst1->Add(item);
   lbl1->SetCaption(L"");
   btn3->Hide();
-  GuardRun(false);
-  if (FCloseAfterRun) Close();
+  if (FCloseAfterRun) {
+    GuardRun(false);
+    Close();
+  }
 }
 
 void TForm1::GuardRun(bool running) {
   FRunning = running;
+  if (!running) btn3->Hide();
   btn1->SetEnabled(!running);
   btn5->SetEnabled(!running);
   btn4->SetEnabled(!running);
