@@ -43,4 +43,17 @@ expect 1 "left alone" --yes registry 'hkcu\Software'
 expect 1 "whole root" --yes registry 'HKCU\'
 expect 3 "cancelled" device '\\.\Q:'
 
+# Ctrl+C (SIGINT reaches a Wine console program as one) cancels at the engine's next check; the
+# items after the cancelled one are not started.
+head -c 200000000 /dev/zero > "$scratch/big.bin"  # 35 passes take far longer than the wait below
+echo keep > "$scratch/after.txt"
+brisan_cli --method gutmann shred 'S:\cli-test\big.bin' 'S:\cli-test\after.txt' > "$scratch/out.txt" 2>&1 &
+cli=$!
+sleep 2
+pkill -INT -f 'brisan-cli.exe'
+wait $cli; rc=$?
+[ $rc -eq 3 ] || fail "Ctrl+C: exit $rc, not 3: $(cat "$scratch/out.txt")"
+grep -q -F 'cancelled: S:\cli-test\big.bin' "$scratch/out.txt" || fail "Ctrl+C: no cancel reported: $(cat "$scratch/out.txt")"
+[ -e "$scratch/after.txt" ] || fail "Ctrl+C: the next item was shredded all the same"
+
 [ $FAILED -eq 0 ] && echo "PASS" || exit 1
