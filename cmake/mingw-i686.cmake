@@ -1,16 +1,6 @@
-# Cross toolchain: 32-bit Windows with MinGW-w64 (POSIX thread flavour, which has std::mutex).
-set(CMAKE_SYSTEM_NAME Windows)
+# The product: 32-bit Windows (PE32).
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER  i686-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# Tests and benchmarks run through Wine.
-find_program(WINE_EXECUTABLE NAMES wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_EXECUTABLE})
+set(BRISAN_TRIPLE i686-w64-mingw32)
+set(BRISAN_WINE_LOADER /usr/lib/wine/wine)
+set(BRISAN_WINE_SERVER /usr/lib/wine/wineserver32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

@@ -34,11 +34,11 @@ expect 0 "2 shredded, 0 failed" --method dod shred 'S:\cli-test\one.txt' 'S:\cli
 expect 1 "failed: S:\\cli-test\\missing.txt (no such file or folder)" shred 'S:\cli-test\missing.txt'
 
 # Registry: the tree goes, a key without a proper root is refused, and nothing happens unasked.
-wine reg add 'HKCU\Software\BrisanCliTest\Sub' /v text /d secret /f >/dev/null 2>&1
+"$WINELOADER" reg add 'HKCU\Software\BrisanCliTest\Sub' /v text /d secret /f >/dev/null 2>&1
 expect 3 "cancelled" registry 'HKCU\Software\BrisanCliTest'
-wine reg query 'HKCU\Software\BrisanCliTest\Sub' >/dev/null 2>&1 || fail "the key went without a yes"
+"$WINELOADER" reg query 'HKCU\Software\BrisanCliTest\Sub' >/dev/null 2>&1 || fail "the key went without a yes"
 expect 0 "destroyed: HKCU\\Software\\BrisanCliTest" --yes registry 'HKCU\Software\BrisanCliTest'
-wine reg query 'HKCU\Software\BrisanCliTest' >/dev/null 2>&1 && fail "the key is still there"
+"$WINELOADER" reg query 'HKCU\Software\BrisanCliTest' >/dev/null 2>&1 && fail "the key is still there"
 expect 1 "left alone" --yes registry 'hkcu\Software'
 expect 1 "whole root" --yes registry 'HKCU\'
 expect 3 "cancelled" device '\\.\Q:'

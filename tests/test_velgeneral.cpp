@@ -333,6 +333,38 @@ TEST(SystemLibraries, StartUpUnitsLoadFromTheSystemFolder) {
   EXPECT_TRUE(wow64.IsWow64Process(GetCurrentProcess(), &isWow64));
 }
 
+// The same sources build a 32-bit and a 64-bit program, and the two must answer differently: the
+// 64-bit one is never under WOW64 (its redirection switches have nothing to switch), the 32-bit one
+// is under WOW64 exactly where the system itself is 64-bit.
+TEST(SystemLibraries, WidthAnswersFitTheBuild) {
+  const auto* image = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+  SYSTEM_INFO native{};
+  GetNativeSystemInfo(&native);
+  const bool system64 = native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
+  BOOL isWow64 = TRUE;
+  ASSERT_TRUE(VelWow64Functions().IsWow64Process(GetCurrentProcess(), &isWow64));
+
+  struct TWidth {
+    size_t pointer;
+    WORD machine;
+    WORD optionalMagic;
+    bool wow64;
+  };
+  const TWidth expected = sizeof(void*) == 8
+                              ? TWidth{8, IMAGE_FILE_MACHINE_AMD64, IMAGE_NT_OPTIONAL_HDR64_MAGIC, false}
+                              : TWidth{4, IMAGE_FILE_MACHINE_I386, IMAGE_NT_OPTIONAL_HDR32_MAGIC, system64};
+  EXPECT_EQ(sizeof(HANDLE), expected.pointer);
+  EXPECT_EQ(sizeof(LONG_PTR), expected.pointer);
+  EXPECT_EQ(headers->FileHeader.Machine, expected.machine);
+  EXPECT_EQ(headers->OptionalHeader.Magic, expected.optionalMagic);
+  EXPECT_EQ(isWow64 != FALSE, expected.wow64) << "system64=" << system64;
+  if (sizeof(void*) == 8) {
+    EXPECT_TRUE(system64);
+  }
+}
+
 // Copies a system DLL under a new name into a folder, as someone planting a DLL there would.
 void Plant(const std::wstring& path) {
   ASSERT_TRUE(CopyFileW((SystemFolder() + L"version.dll").c_str(), path.c_str(), FALSE));

@@ -1,7 +1,8 @@
 // The Kernel32 functions by which a 32-bit program asks about and switches the file-system redirection
 // of 64-bit Windows. They are resolved once at start-up (each may be missing on older systems) and
 // released at shutdown. Nothing switches the redirection off, so the program always sees the folders
-// that a 32-bit program is meant to see.
+// that a program of its width is meant to see. The 64-bit build is never under WOW64: there
+// IsWow64Process answers FALSE and the redirection switches have nothing to switch.
 #pragma once
 
 #include <windows.h>

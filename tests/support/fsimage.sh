@@ -79,6 +79,6 @@ plant_slack() {
 count_marker() { grep -c -a -F -- "<$2>" "$1" || true; }
 
 # brisan_cli ARGS...: runs the command-line program of the build under test.
-brisan_cli() { wine "$BUILD_DIR/brisan-cli.exe" "$@"; }
+brisan_cli() { "$WINELOADER" "$BUILD_DIR/brisan-cli.exe" "$@"; }
 
 fail() { echo "FAIL: $*"; FAILED=1; }
