@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "gui/Forms.h"
+#include "engine/EngineSupport.h"
+#include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
 std::wstring ShortenForDisplay(const std::wstring& text, int maxLength) {
@@ -29,18 +31,81 @@ void OverwriteFolderSlacks(TShredder& shredder, const std::wstring& folder, cons
   });
 }
 
-TShredResult ShredItem(TShredder& shredder, const std::wstring& item, bool silent) {
+namespace {
+
+std::wstring WindowsFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  const UINT length = GetWindowsDirectoryW(folder, MAX_PATH + 1);
+  return length > 0 && length <= MAX_PATH ? ItemLongForm(std::wstring(folder, length)) : std::wstring();
+}
+
+constexpr wchar_t WholeDriveText[] =
+    L"%1 is the root of a drive, volume or share: shredding it would destroy everything on it. Wipe its free "
+    L"space (brisan-cli free-space) or the whole device (brisan-cli device) instead";
+
+}  // namespace
+
+std::wstring ItemRefusal(const std::wstring& longForm) {
+  if (longForm.empty()) return L"no file or folder named";
+  const std::wstring shown = ItemDisplayForm(longForm);
+  if (IsDevice(longForm))
+    return shown + L" is a device: overwrite it whole with brisan-cli device, not as a file or folder";
+  const size_t root = ItemRootLength(longForm);
+  if (root == 0 || longForm.size() <= root + 1) return VelFillPlaceholders(WholeDriveText, {shown});
+  const std::wstring windows = WindowsFolder();
+  if (!windows.empty() && ItemIsWithin(windows, longForm))
+    return shown + L" is or holds the Windows folder, without which the system does not start; it was left alone";
+  return {};
+}
+
+TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool silent) {
+  using namespace ShredderSupport;
+  TItemOutcome outcome;
+  const std::wstring item = ItemLongForm(given);
+  outcome.Reason = ItemRefusal(item);
+  if (!outcome.Reason.empty()) return outcome;
   const DWORD attributes = GetFileAttributesW(item.c_str());
-  const bool isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    outcome.Reason = NoSuchItemText;
+    return outcome;
+  }
+  const bool isLink = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+  const TFileIdentity identity = FileIdentityOf(item);
+  if (!isFolder && !isLink) {
+    // Refused before its slack is touched: the engine would refuse it only at its overwrite.
+    if (LinkKindOf(item) == TLinkKind::Disguised) {
+      outcome.Reason = VelFillPlaceholders(DisguisedLinkText, {ItemDisplayForm(item)});
+      return outcome;
+    }
+    if (identity.Links > 1 && !shredder.ShredHardLinks()) {
+      outcome.Reason = VelFillPlaceholders(HardLinksText, {ItemDisplayForm(item), int64_t{identity.Links - 1}});
+      return outcome;
+    }
+  }
+
+  outcome.Touched = true;
+  const int64_t emptiedBefore = shredder.OtherNamesEmptied();
   // A link is destroyed as a link: what lies behind it is not the user's choice.
-  if (VelDirExists(item)) {
+  if (isFolder) {
     if (!isLink) OverwriteFolderSlacks(shredder, item, L"*.*", true);
   } else if (!isLink) {
     shredder.OverwriteFileSlack(item);
   }
-  const TShredResult result = shredder.DestroyFileOrDir(item, false, silent, false);
-  // An overwrite whose deletion step failed still counts as a success for the engine; for the user
-  // the item is not gone, and that is what a run reports.
-  if (result == srSuccess && GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES) return srError;
-  return result;
+  outcome.Result = shredder.DestroyFileOrDir(item, false, silent, false);
+  outcome.Reason = shredder.FailureReason();
+  outcome.OtherNamesEmptied = shredder.OtherNamesEmptied() - emptiedBefore;
+
+  // The engine may count an item as done whose deletion step did not finish; for the user the item
+  // is not gone, and that is what a run reports. The item is looked for under its own name (the same
+  // file, not a new one of that name), else under the name the deletion step left it with.
+  const bool atOwnName = GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                         (isFolder || !identity.Known || identity.SameFile(FileIdentityOf(item)));
+  outcome.LeftAs = atOwnName ? ItemDisplayForm(item) : shredder.LeftAs();
+  if (outcome.Result == srSuccess && !outcome.LeftAs.empty()) {
+    outcome.Result = srError;
+    if (outcome.Reason.empty()) outcome.Reason = L"still present after shredding";
+  }
+  if (outcome.Result == srSuccess) outcome.Reason.clear();
+  return outcome;
 }

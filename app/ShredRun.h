@@ -1,6 +1,7 @@
 // What a run does for one listed item, shared by the window and the command-line program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/Shredder.h"
@@ -14,6 +15,21 @@ std::wstring ShortenForDisplay(const std::wstring& text, int maxLength);
 // once per folder.
 void OverwriteFolderSlacks(TShredder& shredder, const std::wstring& folder, const std::wstring& mask, bool recurse);
 
-// Slack first (of the file, or of every file of the folder), then the destruction of the item.
-// srError also when the item is still there afterwards.
-TShredResult ShredItem(TShredder& shredder, const std::wstring& item, bool silent);
+// What became of one listed item.
+struct TItemOutcome {
+  TShredResult Result = srError;
+  std::wstring Reason;         // why it failed or was refused; empty after a success
+  std::wstring LeftAs;         // where the item still is when it is not gone; empty when it is gone
+  int64_t OtherNamesEmptied = 0;  // other names (hard links) that shredding left empty
+  bool Touched = false;        // false when the item was refused before anything was done to it
+};
+
+// Why an item is refused before anything is done to it; empty when it may be shredded. The item is
+// the \\?\ form of its full path. Drive, volume and share roots, the Windows folder and the folders
+// holding it are wiped with the free-space and device operations, not deleted; devices likewise.
+std::wstring ItemRefusal(const std::wstring& longForm);
+
+// Names the item once in its \\?\ form and checks it (ItemRefusal, links, other names); then
+// overwrites its slack (of the file, or of every file of the folder) and destroys it. srError also
+// when the item is still there afterwards, under its own name or the one the deletion step gave it.
+TItemOutcome ShredItem(TShredder& shredder, const std::wstring& item, bool silent);

@@ -8,6 +8,7 @@
 #include "app/ShredRun.h"
 #include "ui/FileList_U.h"
 #include "ui/Veli18n.h"
+#include "util/ItemPath.h"
 
 
 namespace {
@@ -116,12 +117,13 @@ void TForm1::FormCreate() {
   for (const std::wstring& argument : FArguments) {
     const int index = SwitchIndex(argument);
     if (index >= 0) cbb1->SetItemIndex(index);
-    else lst1->Add(argument);
+    else if (!argument.empty()) lst1->Add(argument);  // an empty name names nothing
   }
 }
 
 void TForm1::DropFileTarget1Drop() {
-  for (const std::wstring& name : DropFileTarget1->Files()) lst1->Add(name);
+  for (const std::wstring& name : DropFileTarget1->Files())
+    if (!name.empty()) lst1->Add(name);
 }
 
 void TForm1::btn1Click() {
@@ -149,10 +151,19 @@ void TForm1::btn1Click() {
     const std::wstring& item = items[done];
     lbl1->SetCaption(L"Wipe file/folder: " + ShortenForDisplay(item, 100));
     lbl1->Repaint();
-    if (ShredItem(*ShredderObj, item, !chk1->Checked()) != srSuccess) {
-      const std::wstring& reason = ShredderObj->FailureReason();
-      failed.push_back(reason.empty() ? item : item + L" - " + reason);
-      failedItems.push_back(item);
+    const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked());
+    if (outcome.Result != srSuccess) {
+      std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
+      if (outcome.Result == srUserCancel)
+        line = item + (outcome.LeftAs.empty() ? L" - cancelled: partly overwritten, then deleted"
+                                              : L" - cancelled: partly overwritten");
+      const bool atOwnName = outcome.LeftAs == ItemDisplayForm(ItemLongForm(item));
+      if (!outcome.LeftAs.empty() && !atOwnName) line += L" (left as " + outcome.LeftAs + L")";
+      failed.push_back(line);
+      // The item stays for another try, under the name it now has; one that is gone (a cancel
+      // deletes what it overwrote) has nothing left to try again.
+      if (!outcome.Touched || atOwnName) failedItems.push_back(item);
+      else if (!outcome.LeftAs.empty()) failedItems.push_back(outcome.LeftAs);
     }
   }
 

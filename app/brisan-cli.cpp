@@ -42,6 +42,8 @@ const wchar_t HelpText[] =
     L"  --passes N   number of passes of zeros, ones and random (default 1)\n"
     L"  --progress   show progress windows\n"
     L"  --yes        do not ask before destroying a volume or a key tree\n"
+    L"  --hard-links shred files that have other names (hard links) too, which leaves those names\n"
+    L"               empty; without it such files are refused, untouched\n"
     L"  --help       show this text\n"
     L"\n"
     L"One line is printed per item (done, failed with the reason, or cancelled), then a summary.\n"
@@ -64,6 +66,7 @@ struct TOptions {
   int32_t Passes = 1;
   bool Progress = false;
   bool Yes = false;
+  bool HardLinks = false;
   std::wstring Command;
   std::vector<std::wstring> Items;
 };
@@ -104,6 +107,8 @@ std::wstring ParseArguments(const std::vector<std::wstring>& args, TOptions& opt
       options.Progress = true;
     } else if (!optionsEnded && arg == L"--yes") {
       options.Yes = true;
+    } else if (!optionsEnded && arg == L"--hard-links") {
+      options.HardLinks = true;
     } else if (!optionsEnded && (arg == L"--method" || arg == L"--passes")) {
       if (i + 1 >= args.size()) return arg + L" needs a value";
       const std::wstring& value = args[++i];
@@ -130,6 +135,8 @@ std::wstring ParseArguments(const std::vector<std::wstring>& args, TOptions& opt
   const std::wstring& command = options.Command;
   if (command == L"shred" || command == L"slack") {
     if (options.Items.empty()) return L"no item given";
+    for (const std::wstring& item : options.Items)
+      if (item.empty()) return L"an item is empty (\"\")";
     return {};
   }
   if (command != L"free-space" && command != L"drive-slack" && command != L"device" && command != L"registry")
@@ -138,7 +145,8 @@ std::wstring ParseArguments(const std::vector<std::wstring>& args, TOptions& opt
   const std::wstring& target = options.Items[0];
   if ((command == L"free-space" || command == L"drive-slack") && !DriveLetterOf(target))
     return L"not a drive: " + target + L" (write C, C: or C:\\)";
-  if (command == L"device" && !IsDevice(target)) return L"not a device name: " + target + L" (write \\\\.\\X:)";
+  if (command == L"device" && !IsDeviceName(target))
+    return L"not a device name: " + target + L" (write \\\\.\\X: or \\\\.\\PhysicalDriveN)";
   return {};
 }
 
@@ -173,21 +181,21 @@ int Shred(TShredder& shredder, const TOptions& options) {
       PrintLine(L"skipped: " + item);
       continue;
     }
-    if (!Exists(item)) {
-      ++failed;
-      PrintLine(L"failed: " + item + L" (no such file or folder)");
-      continue;
-    }
-    const TShredResult result = ShredItem(shredder, item, !options.Progress);
-    if (result == srUserCancel) {
+    const TItemOutcome outcome = ShredItem(shredder, item, !options.Progress);
+    const std::wstring leftAs = outcome.LeftAs.empty() ? L"" : L"; left as " + outcome.LeftAs;
+    if (outcome.Result == srUserCancel) {
       ++cancelled;
-      PrintLine(L"cancelled: " + item);
-    } else if (result == srSuccess) {
+      PrintLine(L"cancelled: " + item +
+                (outcome.LeftAs.empty() ? L" (partly overwritten, then deleted)" : L" (partly overwritten" + leftAs + L")"));
+    } else if (outcome.Result == srSuccess) {
       ++shredded;
-      PrintLine(L"shredded: " + item);
+      PrintLine(L"shredded: " + item +
+                (outcome.OtherNamesEmptied ? L" (" + std::to_wstring(outcome.OtherNamesEmptied) +
+                                                 L" other name(s) emptied)"
+                                           : L""));
     } else {
       ++failed;
-      PrintLine(L"failed: " + item + L" (" + ReasonOf(shredder, L"still present after shredding") + L")");
+      PrintLine(L"failed: " + item + L" (" + outcome.Reason + leftAs + L")");
     }
   }
   PrintLine(std::to_wstring(shredded) + L" shredded, " + std::to_wstring(failed) + L" failed, " +
@@ -298,6 +306,7 @@ int wmain(int argc, wchar_t** argv) {
   TShredder shredder(nullptr);
   shredder.SetIntMethod(options.Method);
   shredder.SetIntPasses(options.Passes);
+  shredder.SetShredHardLinks(options.HardLinks);
   shredder.SetOnCheckForUserCancel([](TShredder*, bool& userCancelled) { userCancelled = userCancelled || ConsoleCancel; });
   const std::wstring& command = options.Command;
   if (command == L"slack") return Slack(shredder, options);

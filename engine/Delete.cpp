@@ -7,6 +7,7 @@
 #include "gui/Handles.h"
 #include "util/Random.h"
 #include "util/VelFileIterator_U.h"
+#include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
@@ -28,17 +29,19 @@ std::wstring FolderOf(const std::wstring& name) {
   return delimiter == std::wstring::npos ? std::wstring() : name.substr(0, delimiter + 1);
 }
 
+// The long name in the folder, cut as a path of the usual form would be cut to stay within 260
+// characters (the \\?\ prefix does not count), so the names are the same whichever form the folder has.
 std::wstring LongPathIn(const std::wstring& folder) {
   std::wstring path = folder + LongName;
-  if (path.size() > LongPathLimit) path.erase(LongPathCut - 1, path.size() - LongPathCut);
+  const size_t shown = ItemDisplayForm(path).size();
+  if (shown > LongPathLimit) path.erase(path.size() - shown + LongPathCut - 1, shown - LongPathCut);
   return path;
 }
 
-// A one-letter name with a full stop (the system drops the stop, so "a." names the file "a") that no
-// file of the folder has yet; the fallback when all 26 are taken.
+// A one-letter name that no file of the folder has yet; the fallback when all 26 are taken.
 std::wstring FreeOneLetterName(const std::wstring& folder, const std::wstring& fallback) {
   for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
-    std::wstring candidate = folder + letter + L".";
+    std::wstring candidate = folder + letter;
     if (!VelFileExists(candidate)) return candidate;
   }
   return fallback;
@@ -65,14 +68,17 @@ std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std
   }
 }
 
-TShredResult TShredder::DeleteFileOrDir(const std::wstring& name) {
+TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
   FFailureReason.clear();
+  FLeftAs.clear();
+  const std::wstring name = ItemLongForm(given);
   try {
     switch (LinkKindOf(name)) {
       case TLinkKind::Link: {
         // Neither renamed nor walked: a rename or a walk would reach whatever the link leads to.
         const DWORD error = RemoveLinkItself(name);
         if (error == ERROR_SUCCESS) return srSuccess;
+        FLeftAs = ItemDisplayForm(name);
         if (error == ERROR_NOT_A_REPARSE_POINT)
           NoteFailure(L"The link %1 cannot be removed without touching what it leads to; it was left alone",
                       name);
@@ -81,6 +87,7 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& name) {
         return srError;
       }
       case TLinkKind::Disguised:
+        FLeftAs = ItemDisplayForm(name);
         NoteFailure(DisguisedLinkText, name);
         return srError;
       case TLinkKind::None: break;
@@ -112,13 +119,17 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& name) {
       entries.Reset();
       for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
         const TShredResult result = DeleteFileOrDir(entry);
-        if (result != srSuccess) return result;
+        if (result != srSuccess) {
+          FLeftAs = ItemDisplayForm(current);  // the folder stays with what is left in it
+          return result;
+        }
       }
       if (!RemoveDirectoryW(current.c_str())) {
         NoteFailure(L"Cannot remove the folder %1", current, GetLastError());
+        FLeftAs = ItemDisplayForm(current);
         return srError;
       }
-      return srSuccess;
+      return StillThere(current);
     }
 
     {
@@ -134,11 +145,26 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& name) {
     }
     if (!DeleteFileW(current.c_str())) {
       NoteFailure(L"Cannot delete %1", current, GetLastError());
+      FLeftAs = ItemDisplayForm(current);
       return srError;
     }
-    return srSuccess;
+    return StillThere(current);
   } catch (const std::exception& e) {
     NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
+    FLeftAs = ItemDisplayForm(name);
     return srError;
   }
+}
+
+TShredResult TShredder::StillThere(const std::wstring& path) {
+  // A deletion that the system accepted while another program holds the file (with delete sharing)
+  // only happens when that program lets go; until then the item is there, under this name.
+  // A name waiting for deletion answers "access denied", not "not found".
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return srSuccess;
+  }
+  NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
+  FLeftAs = ItemDisplayForm(path);
+  return srError;
 }

@@ -6,12 +6,13 @@
 #include "ui/Veli18n.h"
 #include "util/VelDirIterator_U.h"
 #include "util/VelFileIterator_U.h"
+#include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
 
 void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why) {
-  FFailureReason = VelFillPlaceholders(VelTranslateText(text), {path});
+  FFailureReason = VelFillPlaceholders(VelTranslateText(text), {ItemDisplayForm(path)});
   if (!why.empty()) FFailureReason += L": " + why;
 }
 
@@ -19,8 +20,13 @@ void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, 
   NoteFailure(text, path, SystemErrorText(error));
 }
 
+void TShredder::NoteHardLinks(const std::wstring& path, int64_t otherNames) {
+  FFailureReason = VelFillPlaceholders(VelTranslateText(HardLinksText), {ItemDisplayForm(path), otherNames});
+}
+
 TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument) {
-  const std::wstring commandLine = FillCommandTemplate(commandTemplate, argument);
+  // Other programs get the path as a person writes it; a short name is unambiguous in that form too.
+  const std::wstring commandLine = FillCommandTemplate(commandTemplate, ItemDisplayForm(argument));
   const DWORD error = StartProgram(commandLine);
   if (error == ERROR_SUCCESS) return srSuccess;
   // The program did not run, so the item was not shredded: that is a failure, not a hand-over.
@@ -28,17 +34,33 @@ TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const
   return srError;
 }
 
-TShredResult TShredder::DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent,
+TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShred, bool silent,
                                          bool overwriteOnly) {
   FFailureReason.clear();
+  FLeftAs.clear();
+  const std::wstring itemname = ItemLongForm(name);
   const DWORD attributes = GetFileAttributesW(itemname.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+      FFailureReason = VelTranslateText(NoSuchItemText);
+    else
+      NoteFailure(L"Cannot read the attributes of %1", itemname, error);
+    return srError;
+  }
+  const bool isFile = !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   // A link's attributes are left as they are: on some systems changing them changes the target's.
-  if (attributes != INVALID_FILE_ATTRIBUTES && LinkKindOf(itemname) == TLinkKind::None)
+  if (LinkKindOf(itemname) == TLinkKind::None) {
+    // So are those of a file with other names, which is left alone as a whole.
+    const TFileIdentity identity = FileIdentityOf(itemname);
+    if (isFile && identity.Links > 1 && !FShredHardLinks) {
+      NoteHardLinks(itemname, identity.Links - 1);
+      return srError;
+    }
     SetFileAttributesW(itemname.c_str(),
                        attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-  // A name that does not exist takes the folder road, where it ends in an error.
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return DestroyDir(itemname, silent);
+  }
+  if (!isFile) return DestroyDir(itemname, silent);
 
   // From here on the file is handled, and shown, under its short name.
   const std::wstring file = ShortPathOrSelf(itemname);
@@ -47,12 +69,18 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& itemname, bool quic
 }
 
 bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent) {
-  if (!IsDevice(itemname)) return false;
+  FFailureReason.clear();
+  if (!IsDevice(itemname)) {
+    NoteFailure(L"%1 is not a device name", itemname);
+    FLastIntShredResult = srError;
+    return false;
+  }
   return OverwriteItem(itemname, quickShred, silent, nullptr, true) == srSuccess;
 }
 
-TShredResult TShredder::DestroyDir(const std::wstring& folder, bool silent) {
+TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   FFailureReason.clear();
+  const std::wstring folder = ItemLongForm(name);
   // A folder that is a link is removed as one; what it leads to is not the user's folder.
   if (LinkKindOf(folder) != TLinkKind::None) return DeleteFileOrDir(folder);
 

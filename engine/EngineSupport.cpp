@@ -4,6 +4,7 @@
 
 #include "gui/Exception.h"
 #include "gui/Handles.h"
+#include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
 namespace ShredderSupport {
@@ -18,17 +19,39 @@ TFileHandle OpenForQuery(const std::wstring& path, DWORD flags) {
                                  FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
 }
 
-// The last element of the path by which the system itself knows the open file.
-std::wstring FinalElementName(HANDLE file) {
-  std::vector<wchar_t> buffer(MAX_PATH);
+// The whole path by which the system itself knows the open file, in \\?\ form; empty when it cannot say.
+std::wstring FinalPathOf(HANDLE file) {
+  std::wstring buffer(MAX_PATH, L'\0');
   DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
   if (length >= buffer.size()) {  // too small: the answer is the room it needs
     buffer.resize(length + 1);
     length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
   }
   if (length == 0 || length >= buffer.size()) return {};
-  const std::wstring path(buffer.data(), length);
-  return path.substr(path.find_last_of(L'\\') + 1);
+  buffer.resize(length);
+  return buffer;
+}
+
+// The long form of every element of an existing \\?\ path: a short name in it would differ from the
+// system's answer without being another file. Only elements that can be short names (they hold a
+// "~") are looked up; GetLongPathNameW is no help, as some systems (Wine) return a \\?\ path as it is.
+std::wstring LongElementsOf(const std::wstring& path) {
+  const size_t root = ItemRootLength(path);
+  if (root == 0) return path;
+  std::wstring result = path.substr(0, root);
+  size_t start = root + 1;
+  while (start <= path.size()) {
+    size_t end = path.find(L'\\', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring element = path.substr(start, end - start);
+    if (element.find(L'~') != std::wstring::npos) {
+      const std::wstring found = VelLongElementName(result + L"\\" + element);
+      if (!found.empty()) element = found;
+    }
+    result += L"\\" + element;
+    start = end + 1;
+  }
+  return result;
 }
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
@@ -36,17 +59,30 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
          CSTR_EQUAL;
 }
 
-// A file that the system opens under another name than its own is reached through a link. Where either
-// name cannot be had, nothing can be told and the file counts as ordinary.
+// A file that the system opens under another full path than its own is reached through a link (a
+// file link reads as a plain file under Wine), or its name is one that the system does not tell apart
+// from another (Wine answers "name" for a file called "name "). Where the system cannot say which
+// path it opened, nothing can be told and the file counts as ordinary.
 bool OpensUnderAnotherName(const std::wstring& path) {
   const TFileHandle file = OpenForQuery(path, 0);
   if (!file) return false;
-  const std::wstring opened = FinalElementName(file.Get());
-  const std::wstring own = VelLongElementName(path);
-  return !opened.empty() && !own.empty() && !SameName(opened, own);
+  const std::wstring opened = FinalPathOf(file.Get());
+  return !opened.empty() && !SameName(opened, LongElementsOf(ItemLongForm(path)));
 }
 
 }  // namespace
+
+TFileIdentity FileIdentityOf(const std::wstring& path) {
+  TFileIdentity identity;
+  const TFileHandle file = OpenForQuery(path, 0);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!file || !GetFileInformationByHandle(file.Get(), &information)) return identity;
+  identity.Known = true;
+  identity.Links = information.nNumberOfLinks;
+  identity.VolumeSerial = information.dwVolumeSerialNumber;
+  identity.Index = (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  return identity;
+}
 
 TLinkKind LinkKindOf(const std::wstring& path) {
   if (path.find(L'\0') != std::wstring::npos) return TLinkKind::None;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -12,14 +13,37 @@ namespace ShredderSupport {
 enum class TLinkKind {
   None,       // an ordinary file or folder (or nothing at all)
   Link,       // a junction, a symbolic link or a mount point that the system shows as one
-  Disguised,  // a file whose name leads to another file although the system does not mark it as a
-              // link (Wine shows file symbolic links as plain files); it can be neither overwritten
-              // nor removed without reaching through to the target, so it is left alone
+  Disguised,  // a file that opens under another full path than its own although the system does not
+              // mark it as a link (Wine shows file symbolic links as plain files), or whose name the
+              // system does not tell apart from another; it can be neither overwritten nor removed
+              // without reaching another file, so it is left alone
 };
 
 // Why a disguised link was left alone ("%1" is its name).
 inline constexpr wchar_t DisguisedLinkText[] =
-    L"%1 leads to another file, which cannot be told apart from it here; both were left alone";
+    L"%1 opens as another file (a link, or a name that the system does not tell apart from another); both "
+    L"were left alone";
+
+// Why a file with other names (hard links) was left alone ("%1" is its name, "%2" the number of its
+// other names).
+inline constexpr wchar_t HardLinksText[] =
+    L"%1 has %2 other name(s) (hard links), which shredding would leave empty; it was left alone";
+
+// Why an item was not shredded when it does not exist.
+inline constexpr wchar_t NoSuchItemText[] = L"no such file or folder";
+
+// Who a file is, as its handle says: the volume's serial number and the file's index identify it
+// whatever its name; Links counts its names. Known is false (and the rest zero) where it cannot be opened.
+struct TFileIdentity {
+  bool Known = false;
+  DWORD Links = 0;
+  DWORD VolumeSerial = 0;
+  uint64_t Index = 0;
+  bool SameFile(const TFileIdentity& other) const {
+    return Known && other.Known && VolumeSerial == other.VolumeSerial && Index == other.Index;
+  }
+};
+TFileIdentity FileIdentityOf(const std::wstring& path);
 
 // What the path is, as far as following it goes. Every directory reparse point counts as a link: the
 // engine never walks into one. A file reparse point counts only when its tag says that it stands for

@@ -14,20 +14,34 @@
 #include "resources/resource.h"
 #include "ui/Veli18n.h"
 #include "ui/VelProgressDlg.h"
+#include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
 
 bool IsDevice(const std::wstring& name) { return name.find(L"\\\\.\\") != std::wstring::npos; }
 
+bool IsDeviceName(const std::wstring& name) {
+  if (name.rfind(L"\\\\.\\", 0) != 0) return false;
+  const std::wstring rest = name.substr(4);
+  const wchar_t letter = rest.empty() ? 0 : static_cast<wchar_t>(rest[0] & ~0x20);
+  if (rest.size() == 2 && letter >= L'A' && letter <= L'Z' && rest[1] == L':') return true;
+  const std::wstring drive = L"PhysicalDrive";
+  if (rest.size() <= drive.size() || CompareStringOrdinal(rest.c_str(), static_cast<int>(drive.size()), drive.c_str(),
+                                                          static_cast<int>(drive.size()), TRUE) != CSTR_EQUAL)
+    return false;
+  return rest.find_first_not_of(L"0123456789", drive.size()) == std::wstring::npos;
+}
+
 wchar_t GetDeviceDriveLetter(const std::wstring& name) {
   return IsDevice(name) && name.size() >= 5 ? name[4] : L'\0';
 }
 
 uint32_t GetClusterSize(const std::wstring& path) {
-  // Only a path that starts with its drive (C:\ or C:/) says which drive to ask.
-  if (path.size() < 3 || path[1] != L':' || (path[2] != L'\\' && path[2] != L'/')) return 1;
-  const std::wstring root = path.substr(0, 1) + L":\\";
+  // Only a path that starts with its drive (C:\ or C:/, also after \\?\) says which drive to ask.
+  const std::wstring shown = ItemDisplayForm(path);
+  if (shown.size() < 3 || shown[1] != L':' || (shown[2] != L'\\' && shown[2] != L'/')) return 1;
+  const std::wstring root = shown.substr(0, 1) + L":\\";
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
   if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) return 1;
   const uint32_t clusterSize = sectorsPerCluster * bytesPerSector;
@@ -46,7 +60,8 @@ void TShredder::CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialo
 
 bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
                                   TVelProgressDialog* progressDlg) {
-  switch (LinkKindOf(itemname)) {
+  const bool device = IsDevice(itemname);
+  switch (device ? TLinkKind::None : LinkKindOf(itemname)) {
     case TLinkKind::Link: return true;  // a link holds no data of its own, and its target is not the item
     case TLinkKind::Disguised:
       NoteFailure(DisguisedLinkText, itemname);
@@ -60,7 +75,6 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
   SetFileAttributesW(itemname.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the open
   int64_t size = 0;
   bool sizeKnown = false;
-  const bool device = IsDevice(itemname);
   // Asked before the open below, which holds the device without sharing.
   if (device) sizeKnown = DevicePartitionLength(GetDeviceDriveLetter(itemname), size);
   const TFileHandle file(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -81,6 +95,23 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
   if (!sizeKnown) {
     NoteFailure(L"Cannot read the size of %1", itemname, GetLastError());
     return false;
+  }
+  // A device whose blocks cannot be reached is not overwritten by writing none of them.
+  if (device && size <= 0) {
+    NoteFailure(L"%1 has no blocks that could be overwritten", itemname);
+    return false;
+  }
+  if (!device) {
+    // Other names of the file would be left empty, and they are data that nobody named.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file.Get(), &information) && information.nNumberOfLinks > 1) {
+      const int64_t others = information.nNumberOfLinks - 1;
+      if (!FShredHardLinks) {
+        NoteHardLinks(itemname, others);
+        return false;
+      }
+      FOtherNamesEmptied += others;
+    }
   }
 
   // Up to the end of the last cluster, so that the slack behind the data is overwritten too.
@@ -110,10 +141,10 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
     if (ownDlg) {
       const std::wstring name = FOnOverwriteDataReq ? VelTranslateText(L"Custom") : ShredMethodTitle(FIntMethod);
       ownDlg->SetTitle(VelFillPlaceholders(VelTranslateText(L"Shredding (%1 pass %2/%3) %4"),
-                                           {name, int64_t{pass}, int64_t{passCount}, itemname}));
+                                           {name, int64_t{pass}, int64_t{passCount}, ItemDisplayForm(itemname)}));
       ownDlg->Seti64Position(0);
     }
-    if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, itemname, pass, passCount);
+    if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, ItemDisplayForm(itemname), pass, passCount);
     Application().ProcessMessages();
     CheckForUserCancel(ownDlg, progressDlg, userCancelled);
 
@@ -157,9 +188,10 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
   return true;
 }
 
-TShredResult TShredder::OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent,
+TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred, bool silent,
                                       TVelProgressDialog* progressDlg, bool overwriteOnly) {
   FFailureReason.clear();
+  const std::wstring itemname = ItemLongForm(name);
   bool failed = false;
   bool cancelled = false;
   try {
@@ -187,9 +219,11 @@ TShredResult TShredder::OverwriteItem(const std::wstring& itemname, bool quickSh
     NoteFailure(L"Cannot overwrite %1", itemname);
   }
 
-  if (!overwriteOnly) {
+  // An item whose overwrite failed keeps its name and place: deleted, it would vanish from view with
+  // its data still on the disk. A cancelled one is deleted as far as it was overwritten.
+  if (!overwriteOnly && !failed) {
     const std::wstring overwriteReason = FFailureReason;
-    DeleteFileOrDir(itemname);  // whatever the overwrite came to; its result is not the item's
+    DeleteFileOrDir(itemname);  // its result is not the item's
     // The overwrite's own reason comes first; after a successful overwrite the deletion's stays.
     if (!overwriteReason.empty()) FFailureReason = overwriteReason;
   }

@@ -67,10 +67,13 @@ std::wstring RcmpStamp(int year, int month, int day, int hour, int minute, int s
 
 // True when the name contains "\\.\" anywhere (a device such as \\.\E:).
 bool IsDevice(const std::wstring& name);
+// True when the name is exactly a device that can be overwritten whole: \\.\X: or \\.\PhysicalDriveN
+// (what a person may name; the engine itself takes any name with "\\.\").
+bool IsDeviceName(const std::wstring& name);
 // The fifth character of a device name (its drive letter); the character 0 for any other name.
 wchar_t GetDeviceDriveLetter(const std::wstring& name);
-// Bytes per cluster of the drive of a path that begins with a letter, ":" and "\" or "/"; 1 for any
-// other path and where the system cannot tell.
+// Bytes per cluster of the drive of a path that begins with a letter, ":" and "\" or "/" (or with
+// \\?\ and those); 1 for any other path and where the system cannot tell.
 uint32_t GetClusterSize(const std::wstring& path);
 
 class TShredder : public TComponent {
@@ -116,6 +119,16 @@ public:
   void SetIntFreeSpcFileCreationBlkSize(int32_t value) { FIntFreeSpcFileCreationBlkSize = value; }
   int32_t IntFileBufferSize() const { return FIntFileBufferSize; }
   void SetIntFileBufferSize(int32_t value) { FIntFileBufferSize = value; }
+  // Whether a file that has other names (hard links) is shredded all the same, which leaves those
+  // names empty. Off: such a file is refused, untouched.
+  bool ShredHardLinks() const { return FShredHardLinks; }
+  void SetShredHardLinks(bool value) { FShredHardLinks = value; }
+
+  // Other names (hard links) of shredded files that were left empty, counted over the shredder's life.
+  int64_t OtherNamesEmptied() const { return FOtherNamesEmptied; }
+  // The name under which the item of the most recent DeleteFileOrDir is still there (it may have been
+  // renamed before the step failed); empty when it is gone or the step did not run.
+  const std::wstring& LeftAs() const { return FLeftAs; }
 
   // Result of the most recent item overwrite; 0 before the first.
   TShredResult LastIntShredResult() const { return FLastIntShredResult; }
@@ -173,6 +186,11 @@ private:
   // the system's text of the error code.
   void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
   void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
+  // srSuccess when the path names nothing after a deletion that the system accepted; else the
+  // failure, with the item left under that name.
+  TShredResult StillThere(const std::wstring& path);
+  // Records why a file with other names (hard links) was left alone.
+  void NoteHardLinks(const std::wstring& path, int64_t otherNames);
 
   // Each filler writes the first `used` bytes of the block (used <= its length).
   void FillZeros(TShredBlock& block, size_t used);
@@ -200,6 +218,9 @@ private:
   TNotifyStartingFileOverwritePass FOnStartingFileOverwritePass;
   TCheckForUserCancel FOnCheckForUserCancel;
   TNotifyRegKeyOverwritten FOnRegKeyOverwritten;
+  bool FShredHardLinks = false;
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
   std::wstring FFailureReason;
+  int64_t FOtherNamesEmptied = 0;
+  std::wstring FLeftAs;
 };

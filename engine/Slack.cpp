@@ -16,6 +16,7 @@
 #include "ui/Veli18n.h"
 #include "ui/VelProgressDlg.h"
 #include "util/VelFileIterator_U.h"
+#include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
@@ -113,8 +114,9 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
   return ok;
 }
 
-bool TShredder::OverwriteFileSlack(const std::wstring& filename) {
+bool TShredder::OverwriteFileSlack(const std::wstring& given) {
   FFailureReason.clear();
+  const std::wstring filename = ItemLongForm(given);
   const DWORD attributes = GetFileAttributesW(filename.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     NoteFailure(L"Cannot read the attributes of %1", filename, GetLastError());

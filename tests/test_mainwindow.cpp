@@ -116,9 +116,10 @@ TEST_F(MainWindow, CommandLineSwitchesChooseTheMethodAndNamesFillTheList) {
       {{L"-GUT", L"/GUT2"}, 3, {L"-GUT", L"/GUT2"}},
       {{L"/rcmp", L"/PSEUDO"}, 1, {}},
       {{L"b.txt", L"/RCMP", L"C:\\x y\\c"}, 2, {L"b.txt", L"C:\\x y\\c"}},
+      // An empty name names nothing and is never listed.
       {{L"", longName, L"\u00e9t\u00e9.txt", L"\"quote", L"/\u0131GUT"},
        3,
-       {L"", longName, L"\u00e9t\u00e9.txt", L"\"quote", L"/\u0131GUT"}},
+       {longName, L"\u00e9t\u00e9.txt", L"\"quote", L"/\u0131GUT"}},
   };
   for (const Case& c : cases) {
     auto form = Create(c.args);

@@ -98,11 +98,21 @@ TEST(DeviceNames, AreToldByTheirMarker) {
   EXPECT_EQ(GetDeviceDriveLetter(L"\\\\.\\"), L'\0');
 }
 
+TEST(DeviceNames, APersonMayNameOnlyWholeDrivesAndDisks) {
+  for (const wchar_t* name : {L"\\\\.\\E:", L"\\\\.\\e:", L"\\\\.\\PhysicalDrive0", L"\\\\.\\physicaldrive12"})
+    EXPECT_TRUE(IsDeviceName(name)) << name;
+  for (const wchar_t* name : {L"\\\\.\\E:\\", L"\\\\.\\E", L"\\\\.\\EE:", L"\\\\.\\PhysicalDrive", L"\\\\.\\PhysicalDrive1x",
+                              L"x\\\\.\\E:", L"\\\\?\\E:", L"E:", L"\\\\.\\3:", L""})
+    EXPECT_FALSE(IsDeviceName(name)) << name;
+}
+
 TEST(GetClusterSize, AsksTheDriveOnlyForPathsThatStartWithOne) {
   const std::wstring root = ScratchRoot();
   EXPECT_EQ(GetClusterSize(root + L"some\\file.txt"), 4096u);
   EXPECT_EQ(GetClusterSize(root.substr(0, 2) + L"/some/file.txt"), 4096u);
-  for (const wchar_t* path : {L"\\\\server\\share\\f", L"\\\\.\\S:", L"\\\\?\\S:\\f", L"relative\\f", L"S:relative", L""})
+  EXPECT_EQ(GetClusterSize(L"\\\\?\\" + root + L"f"), 4096u);  // the form every item is handled in
+  for (const wchar_t* path : {L"\\\\server\\share\\f", L"\\\\.\\S:", L"\\\\?\\UNC\\server\\share\\f", L"relative\\f",
+                              L"S:relative", L""})
     EXPECT_EQ(GetClusterSize(path), 1u) << path;
 }
 
@@ -130,15 +140,15 @@ TEST(OverwriteItem, EachPassWritesTheFileUpToTheEndOfItsLastCluster) {
   }
 }
 
-TEST(OverwriteItem, APathWithoutADriveLetterIsWrittenToItsExactSize) {
-  // No drive to ask means a cluster of one byte: nothing beyond the data is written.
+TEST(OverwriteItem, ThePrefixedFormOfAPathStillReachesTheEndOfItsLastCluster) {
+  // The \\?\ form that every item is handled in still names its drive, whose clusters count.
   ScratchDir dir;
   const std::wstring path = dir / L"f.bin";
   WriteFileBytes(path, Bytes(5000, 0xA5));
   TShredder shredder;
   shredder.SetIntMethod(smZeros);
   EXPECT_EQ(shredder.OverwriteItem(L"\\\\?\\" + path, false, true, nullptr, true), srSuccess);
-  EXPECT_EQ(ReadFileBytes(path), Bytes(5000, 0x00));
+  EXPECT_EQ(ReadFileBytes(path), Bytes(2 * Cluster, 0x00));
 }
 
 TEST(OverwriteItem, HostDataIsAskedForBeforeEveryBlock) {
@@ -206,7 +216,7 @@ TEST(OverwriteItem, ACancelInTheSecondOfThreePassesStopsAtTheNextBlock) {
   }
 }
 
-TEST(OverwriteItem, FailuresAreErrorsAndTheDeletionStepStillRuns) {
+TEST(OverwriteItem, FailuresAreErrorsAndKeepTheItem) {
   // Each case fails the overwrite in its own way; the deletion step removes the file all the same.
   struct Case {
     const char* what;
@@ -233,6 +243,8 @@ TEST(OverwriteItem, FailuresAreErrorsAndTheDeletionStepStillRuns) {
        0},
       {"a block size of 0", [](TShredder& s) { s.SetIntFileBufferSize(0); }, 0},
   };
+  // The item keeps its name and place either way: deleted after a failed overwrite, it would vanish
+  // from view while its data stays on the disk.
   for (const Case& c : cases) {
     for (const bool overwriteOnly : {true, false}) {
       ScratchDir dir;
@@ -244,13 +256,9 @@ TEST(OverwriteItem, FailuresAreErrorsAndTheDeletionStepStillRuns) {
       c.setUp(shredder);
       EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, overwriteOnly), srError) << c.what;
       EXPECT_FALSE(shredder.FailureReason().empty()) << c.what;
-      if (overwriteOnly) {
-        std::vector<uint8_t> expected = Bytes(Cluster, 0xA5);
-        std::fill_n(expected.begin(), c.overwritten, 0x00);
-        EXPECT_EQ(ReadFileBytes(path), expected) << c.what;
-      } else {
-        EXPECT_FALSE(FileExists(path)) << c.what;
-      }
+      std::vector<uint8_t> expected = Bytes(Cluster, 0xA5);
+      std::fill_n(expected.begin(), c.overwritten, 0x00);
+      EXPECT_EQ(ReadFileBytes(path), expected) << c.what;
     }
   }
 }

@@ -137,4 +137,75 @@ TEST_F(ShredRun, BreakFinishesTheRunThenEndsTheProgramWithoutTheMessage) {
   EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // the program is asked to end
 }
 
+TEST_F(ShredRun, ADriveRootInTheListIsRefusedAndNothingOnTheDriveIsTouched) {
+  WriteFileText(dir / L"keep.txt", "must survive");
+  auto form = Create({L"S:\\", L"S:\\sub\\.."});
+  TModalCloser report(L"Report");
+  TModalCloser closer(L"Information");
+  form->btn1->Click();
+  EXPECT_TRUE(closer.Found());
+  ASSERT_TRUE(report.Found());
+  EXPECT_NE(report.FoundText().find(L"root of a drive"), std::wstring::npos) << report.FoundText();
+  EXPECT_NE(report.FoundText().find(L"free-space"), std::wstring::npos);
+  EXPECT_TRUE(FileExists(dir / L"keep.txt"));
+  EXPECT_EQ(ReadFileBytes(dir / L"keep.txt"), std::vector<uint8_t>({'m', 'u', 's', 't', ' ', 's', 'u', 'r', 'v', 'i', 'v', 'e'}));
+  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"S:\\", L"S:\\sub\\.."}));
+}
+
+TEST_F(ShredRun, AFileWithOtherNamesIsRefusedUntouchedAndEmptyItemsAreNeverListed) {
+  WriteFileText(dir / L"linked.txt", "shared data");
+  ASSERT_TRUE(CreateHardLinkW((dir / L"other name.txt").c_str(), (dir / L"linked.txt").c_str(), nullptr));
+  auto form = Create({dir / L"linked.txt", L""});
+  EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"linked.txt"});
+  TModalCloser report(L"Report");
+  TModalCloser closer(L"Information");
+  form->btn1->Click();
+  ASSERT_TRUE(report.Found());
+  EXPECT_NE(report.FoundText().find(L"1 other name(s) (hard links)"), std::wstring::npos) << report.FoundText();
+  const std::vector<uint8_t> shared = {'s', 'h', 'a', 'r', 'e', 'd', ' ', 'd', 'a', 't', 'a'};
+  EXPECT_EQ(ReadFileBytes(dir / L"linked.txt"), shared);
+  EXPECT_EQ(ReadFileBytes(dir / L"other name.txt"), shared);
+  EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"linked.txt"});
+
+  // Asked for, the file is shredded and its other name is left empty, as the outcome says.
+  TShredder shredder;
+  shredder.SetIntMethod(smZeros);
+  shredder.SetShredHardLinks(true);
+  const TItemOutcome outcome = ShredItem(shredder, dir / L"linked.txt", true);
+  EXPECT_EQ(outcome.Result, srSuccess) << outcome.Reason;
+  EXPECT_EQ(outcome.OtherNamesEmptied, 1);
+  EXPECT_FALSE(FileExists(dir / L"linked.txt"));
+  EXPECT_TRUE(ReadFileBytes(dir / L"other name.txt").empty());
+}
+
+TEST_F(ShredRun, AFailedOverwriteKeepsTheItemWhereAndAsItWas) {
+  // Another program holds the file, sharing even its deletion: the overwrite cannot open it.
+  WriteFileText(dir / L"held.txt", "held data");
+  const TFileHandle holder(CreateFileW((dir / L"held.txt").c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+  TShredder shredder;
+  const TItemOutcome outcome = ShredItem(shredder, dir / L"held.txt", true);
+  EXPECT_EQ(outcome.Result, srError);
+  EXPECT_NE(outcome.Reason.find(L"Cannot open"), std::wstring::npos) << outcome.Reason;
+  EXPECT_EQ(outcome.LeftAs, dir / L"held.txt");
+  EXPECT_EQ(ReadFileBytes(dir / L"held.txt"), std::vector<uint8_t>({'h', 'e', 'l', 'd', ' ', 'd', 'a', 't', 'a'}));
+  EXPECT_EQ(shredder.LastIntShredResult(), srError);
+}
+
+TEST_F(ShredRun, ACancelledItemIsDeletedAsFarAsOverwrittenAndLeavesTheList) {
+  WriteFileBytes(dir / L"big.bin", std::vector<uint8_t>(3 << 20, 'm'));
+  auto form = Create({dir / L"big.bin"});
+  form->ShredderObj->SetOnCheckForUserCancel([](TShredder*, bool& cancel) { cancel = true; });
+  TModalCloser report(L"Report");
+  TModalCloser closer(L"Information");
+  form->btn1->Click();
+  ASSERT_TRUE(report.Found());
+  EXPECT_NE(report.FoundText().find(L"cancelled: partly overwritten, then deleted"), std::wstring::npos)
+      << report.FoundText();
+  EXPECT_FALSE(FileExists(dir / L"big.bin"));
+  EXPECT_TRUE(form->lst1->Items().empty());
+}
+
 }  // namespace

@@ -112,14 +112,14 @@ TEST(OverwriteFileSlack, FillsTheLastClusterAndPutsEverythingBack) {
   }
 }
 
-TEST(OverwriteFileSlack, APathWithoutADriveIsReckonedAgainst128KiB) {
+TEST(OverwriteFileSlack, ThePrefixedFormOfAPathStillAsksItsDrive) {
   ScratchDir dir;
   const std::wstring path = dir / L"f.bin";
   MakeFile(path, 1, 0);
   const FileState before = StateOf(path);
   SizeWatcher watcher(path, 2);
   EXPECT_TRUE(watcher.shredder.OverwriteFileSlack(L"\\\\?\\" + path));
-  EXPECT_EQ(watcher.sizesBetweenPasses, std::vector<int64_t>{131072});
+  EXPECT_EQ(watcher.sizesBetweenPasses, std::vector<int64_t>{Cluster});
   EXPECT_TRUE(StateOf(path) == before);
 }
 

@@ -1,0 +1,22 @@
+// The one form in which the engine and the run name a file or folder: the \\?\ form of its full path
+// (\\?\X:\... on a drive, \\?\UNC\server\share\... on a share). The system takes such a path as it is
+// written: trailing spaces and dots stay part of the name, and the length may reach 32,767 characters.
+#pragma once
+
+#include <string>
+
+// The \\?\ form of a path. '/' becomes '\'; a relative path is taken from the current folder (a
+// drive-relative one from that drive's); "." and ".." are resolved by their text, never above the
+// root; every other element is kept exactly as written. Device names (any with \\.\) come back unchanged,
+// and an empty path stays empty.
+std::wstring ItemLongForm(const std::wstring& path);
+
+// The path as a person writes it: without the \\?\ prefix, \\?\UNC\ shown as \\.
+std::wstring ItemDisplayForm(const std::wstring& path);
+
+// Length of the root of a \\?\ form: "\\?\X:", "\\?\UNC\server\share" or "\\?\Volume{...}"; 0 when
+// the path has none of these roots.
+size_t ItemRootLength(const std::wstring& longForm);
+
+// True when a is b or lies below it (both \\?\ forms, letters compared without case).
+bool ItemIsWithin(const std::wstring& a, const std::wstring& b);
