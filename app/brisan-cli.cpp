@@ -11,6 +11,7 @@
 #include "app/ShredRun.h"
 #include "gui/Exception.h"
 #include "gui/Forms.h"
+#include "util/ItemPath.h"
 #include "util/SystemLibrary.h"
 
 namespace {
@@ -182,7 +183,9 @@ int Shred(TShredder& shredder, const TOptions& options) {
       continue;
     }
     const TItemOutcome outcome = ShredItem(shredder, item, !options.Progress);
-    const std::wstring leftAs = outcome.LeftAs.empty() ? L"" : L"; left as " + outcome.LeftAs;
+    // Where the item is still there under another name (the deletion step renames it first), say so.
+    const bool renamed = !outcome.LeftAs.empty() && outcome.LeftAs != ItemDisplayForm(ItemLongForm(item));
+    const std::wstring leftAs = renamed ? L"; left as " + outcome.LeftAs : L"";
     if (outcome.Result == srUserCancel) {
       ++cancelled;
       PrintLine(L"cancelled: " + item +

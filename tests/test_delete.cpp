@@ -117,6 +117,24 @@ TEST(DeleteFileOrDir, AFileThatCannotBeDeletedEndsUpEmptyUnderTheNextFreeOneLett
   EXPECT_EQ(ReadFileBytes(dir / L"a"), std::vector<uint8_t>{'A'});
   EXPECT_EQ(ReadFileBytes(dir / L"b"), std::vector<uint8_t>{'B'});
   EXPECT_NE(shredder.FailureReason().find(dir / L"c"), std::wstring::npos) << "the reason names the file";
+  EXPECT_EQ(shredder.LeftAs(), dir / L"c");
+}
+
+TEST(DeleteFileOrDir, AFileWhoseDeletionWaitsForAnotherProgramIsStillThere) {
+  // The other program shares even the deletion, so the system accepts it, but the file goes only
+  // when that program lets go: until then it is there, under the last name the step gave it.
+  ScratchDir dir;
+  const std::wstring path = dir / L"held.txt";
+  WriteFileText(path, "held");
+  TFileHandle holder(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+  TShredder shredder;
+  EXPECT_EQ(shredder.DeleteFileOrDir(path), srError);
+  EXPECT_NE(shredder.FailureReason().find(L"still there"), std::wstring::npos) << shredder.FailureReason();
+  EXPECT_EQ(shredder.LeftAs(), dir / L"a");
+  holder.Reset();
+  EXPECT_TRUE(Entries(dir.Path()).empty());
 }
 
 TEST(DeleteFileOrDir, TheLongNameIsCutTo259Characters) {
