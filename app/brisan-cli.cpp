@@ -234,7 +234,10 @@ std::wstring ExistingDrive(const TOptions& options) {
 int FreeSpace(TShredder& shredder, const TOptions& options) {
   const std::wstring drive = ExistingDrive(options);
   if (drive.empty()) return ecFailed;
-  return Report(shredder, shredder.OverwriteDriveFreeSpace(drive[0], !options.Progress), L"free space overwritten", drive);
+  const TShredResult result = shredder.OverwriteDriveFreeSpace(drive[0], !options.Progress);
+  const int64_t reserve = shredder.FreeSpaceReserve();
+  return Report(shredder, result, L"free space overwritten",
+                reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
 }
 
 int DriveSlack(TShredder& shredder, const TOptions& options) {

@@ -27,6 +27,14 @@ namespace {
 
 const wchar_t FolderPrefix[] = L"~STUfree";
 const wchar_t FolderSuffix[] = L".tmp";
+const wchar_t LockName[] = L"~STUlock";
+// The smallest piece that a filler is still written in once the drive refuses larger ones: a sector.
+constexpr int64_t SmallestPiece = 512;
+// What the filler that runs into the refusal may write beyond twice the reported free space.
+constexpr int64_t RefusalMargin = 64 * 1048576;
+// The second round's fillers are this much smaller than the first's, and at least this large.
+constexpr int64_t SecondRoundDivisor = 16;
+constexpr int64_t SmallestSecondRoundFiller = 1048576;
 constexpr int64_t SmallestSmartFileSize = 5242880;
 // How often a new folder number is drawn when the folder already exists (another run's).
 constexpr int FolderAttempts = 100;
@@ -45,17 +53,70 @@ int64_t FreeSpace(const std::wstring& root) {
   return static_cast<int64_t>(available.QuadPart);
 }
 
-wchar_t UpperLetter(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+// Bytes that the file system holds back from every program (ext4 keeps some for its own records):
+// the total free bytes less those free to the caller.
+int64_t HeldInReserve(const std::wstring& root) {
+  if (Seams.HeldInReserve) return Seams.HeldInReserve(root);
+  ULARGE_INTEGER available, total, totalFree;
+  if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree)) return 0;
+  return totalFree.QuadPart > available.QuadPart ? static_cast<int64_t>(totalFree.QuadPart - available.QuadPart) : 0;
+}
 
-// Removes the folders that runs ended by a crash left in the root: their filler files would keep
-// the drive full.
-void RemoveLeftoverFolders(TShredder& shredder, const std::wstring& root) {
-  std::vector<std::wstring> leftovers;
+BOOL WriteBlock(HANDLE file, const void* data, DWORD count, DWORD* written) {
+  if (Seams.Write) return Seams.Write(file, data, count, written);
+  return WriteFile(file, data, count, written, nullptr);
+}
+
+// Cuts a filler back to the given length.
+bool CutToWholeClusters(const std::wstring& name, int64_t length) {
+  const TFileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  LARGE_INTEGER end{};
+  end.QuadPart = length;
+  return file && SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.Get());
+}
+
+// The lock of a live run: a file in its folder that the run holds open without sharing for its whole
+// length. It goes with its handle, also when the process dies.
+TFileHandle TakeLock(const std::wstring& folder, DWORD disposition) {
+  return TFileHandle(CreateFileW((folder + L"\\" + LockName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+}
+
+// True when another run holds the folder's lock.
+bool HeldByLiveRun(const std::wstring& folder) {
+  const TFileHandle lock = TakeLock(folder, OPEN_EXISTING);
+  return !lock && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The folders of free-space runs in the root.
+std::vector<std::wstring> RunFoldersIn(const std::wstring& root) {
+  std::vector<std::wstring> folders;
   VelForEachFound(root + FolderPrefix + L"*" + FolderSuffix, [&](const WIN32_FIND_DATAW& found) {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsFreeSpaceFolderName(found.cFileName))
-      leftovers.push_back(root + found.cFileName);
+      folders.push_back(root + found.cFileName);
   });
-  for (const std::wstring& folder : leftovers) shredder.DeleteFileOrDir(folder);
+  return folders;
+}
+
+bool LiveRunFolderIn(const std::wstring& root) {
+  for (const std::wstring& folder : RunFoldersIn(root))
+    if (HeldByLiveRun(folder)) return true;
+  return false;
+}
+
+wchar_t UpperLetter(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+// Removes the folders that runs ended by a crash left in the root: their fillers would keep the drive
+// full. Whatever is inside goes through the deletion step (a crash may have renamed a filler), then the
+// folder. A folder whose lock a live run holds is that run's.
+void RemoveLeftoverFolders(TShredder& shredder, const std::wstring& root) {
+  for (const std::wstring& folder : RunFoldersIn(root)) {
+    if (HeldByLiveRun(folder)) continue;
+    std::vector<std::wstring> entries;
+    VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(folder + L"\\" + found.cFileName); });
+    for (const std::wstring& entry : entries) shredder.DeleteFileOrDir(entry);
+    RemoveDirectoryW(folder.c_str());
+  }
 }
 
 // A new temporary folder in the root; empty when none can be made (the system's error is then the
@@ -124,14 +185,16 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
     NoteFailure(L"Cannot create %1", fileName, GetLastError());
     return srError;
   }
-  const int64_t blockSize = std::min<int64_t>(FIntFreeSpcFileCreationBlkSize, static_cast<int64_t>(blank.size()));
+  int64_t blockSize = std::min<int64_t>(FIntFreeSpcFileCreationBlkSize, static_cast<int64_t>(blank.size()));
   int64_t written = 0;
-  DWORD lastCount = 1;
-  // A write that takes nothing means the drive is full: the file ends there, without an error.
-  while (written < size && lastCount > 0) {
+  // A write that the drive refuses does not end the file: smaller and smaller pieces go on, down to a
+  // sector, so that the file takes the last room there is. It ends when even a sector is refused.
+  while (written < size && blockSize > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min(size - written, blockSize));
-    if (!WriteFile(file.Get(), blank.data(), chunk, &lastCount, nullptr)) lastCount = 0;
-    written += lastCount;
+    DWORD count = 0;
+    if (!WriteBlock(file.Get(), blank.data(), chunk, &count)) count = 0;
+    written += count;
+    if (count < chunk) blockSize = blockSize > SmallestPiece ? std::max<int64_t>(blockSize / 2, SmallestPiece) : 0;
     Application().ProcessMessages();
     // A cancel ends the file, so the flag is always clear when it is handed over.
     bool userCancelled = false;
@@ -140,8 +203,85 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
   return srSuccess;
 }
 
+// What one free-space run keeps while it goes: where its fillers are, which exist, and how far it got.
+struct TShredder::TFreeSpaceRun {
+  std::wstring Root;
+  std::wstring Folder;
+  TVelProgressDialog* Dialog = nullptr;
+  TShredFreeSpaceBlockObj BlankBlock;
+  std::vector<std::wstring> Fillers;  // made and not yet removed
+  int32_t Made = 0;                   // fillers made so far, for their numbers
+  bool UserCancelled = false;         // handed to every OnCheckForUserCancel of the run
+};
+
+std::wstring TShredder::FreeSpaceReserveText(int64_t bytes) {
+  // Tenths of a MiB, rounded up: a reserve is never shown as nothing.
+  const int64_t tenths = (bytes * 10 + 1048575) / 1048576;
+  const std::wstring amount = std::to_wstring(tenths / 10) + (tenths % 10 ? L"." + std::to_wstring(tenths % 10) : L"");
+  return VelFillPlaceholders(VelTranslateText(L"%1 MiB held in reserve by the file system could not be overwritten"),
+                             {amount});
+}
+
+bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
+  const uint32_t cluster = GetClusterSize(run.Root);
+  int64_t freeSpace = FreeSpace(run.Root);
+  for (;;) {
+    // Fillers of the size while the drive reports more room than that; then one that goes on until
+    // the drive refuses (a drive may take more or less than it reports). A drive that reports room
+    // it does not take (quotas, compression) gets that last filler at once.
+    const bool last = fillerSize <= 0 || freeSpace <= fillerSize;
+    const int64_t size = last ? std::max<int64_t>(freeSpace, 0) * 2 + RefusalMargin : fillerSize;
+    const std::wstring name = GetFreeSpaceFileName(run.Folder, ++run.Made);
+    run.Fillers.push_back(name);
+    if (CreateFreeSpaceFile(name, run.BlankBlock, size, run.Dialog) == srError) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
+      NoteFailure(L"Cannot read the size of %1", name, GetLastError());
+      return false;
+    }
+    const int64_t made = (int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    const bool refused = made < size;
+    // The passes reach the end of the last cluster; a filler that took the last room ends on a whole
+    // cluster, so that they need no room that is not there.
+    if (refused && made % cluster != 0 && !CutToWholeClusters(name, made - made % cluster)) return false;
+    CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
+    const TShredResult overwritten = OverwriteItem(name, false, true, run.Dialog, true);
+    if (overwritten == srUserCancel) throw Exception(LoadResString(IDS_USER_CANCELLED));
+    if (overwritten == srError) return false;
+    if (refused) return true;
+    if (last) {
+      NoteFailure(L"%1 never refused a write: its free space could not be filled", run.Root);
+      return false;
+    }
+    const int64_t before = freeSpace;
+    freeSpace = FreeSpace(run.Root);
+    if (run.Dialog) run.Dialog->Seti64InversePosition(freeSpace);
+    Application().ProcessMessages();
+    CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
+    if (freeSpace >= before) fillerSize = 0;
+  }
+}
+
+bool TShredder::RemoveFillers(TFreeSpaceRun& run) {
+  // Each filler goes through the deletion step inside the run's folder, so that a crash at any
+  // point leaves the folder under its own name, where the next run finds it.
+  bool removed = true;
+  std::wstring firstReason;
+  for (const std::wstring& filler : run.Fillers) {
+    if (GetFileAttributesW(filler.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // never made
+    if (DeleteFileOrDir(filler) != srSuccess) {
+      if (removed) firstReason = FFailureReason;
+      removed = false;
+    }
+  }
+  run.Fillers.clear();
+  if (!removed) FFailureReason = firstReason;
+  return removed;
+}
+
 TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent) {
   FFailureReason.clear();
+  FFreeSpaceReserve = 0;
   if (!FFreeUseInt) {
     // The letter goes to the program as it was given.
     if (HandToProgram(FExtFreeSpaceExe, std::wstring(1, driveLetter)) == srSuccess) return srSuccess;
@@ -151,26 +291,37 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
   }
 
   const wchar_t letter = UpperLetter(driveLetter);
-  const std::wstring root = DriveRoot(letter);
-  RemoveLeftoverFolders(*this, root);
+  TFreeSpaceRun run;
+  run.Root = DriveRoot(letter);
+  // Another run fills this drive: both would fail, and its folder is not a leftover.
+  if (LiveRunFolderIn(run.Root)) {
+    FFailureReason = VelFillPlaceholders(VelTranslateText(L"another free-space run is using drive %1:"),
+                                         {std::wstring(1, letter)});
+    return srError;
+  }
+  RemoveLeftoverFolders(*this, run.Root);
   FFailureReason.clear();  // a leftover that would not go is no failure of this run
-  const std::wstring folder = CreateFreeSpaceFolder(root);
-  if (folder.empty()) {  // a drive that is missing or read-only
-    NoteFailure(L"Cannot create a temporary folder in %1", root, GetLastError());
+  run.Folder = CreateFreeSpaceFolder(run.Root);
+  if (run.Folder.empty()) {  // a drive that is missing or read-only
+    NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
+    return srError;
+  }
+  TFileHandle lock = TakeLock(run.Folder, CREATE_NEW);
+  if (!lock) {
+    NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
+    RemoveDirectoryW(run.Folder.c_str());
     return srError;
   }
 
   bool failed = false;
   bool cancelled = false;
-  bool userCancelled = false;  // handed to every OnCheckForUserCancel of the run
   {
     // A silent run makes no window at all, so it also runs where there is no display.
     std::unique_ptr<TVelProgressDialog> dialog;
     std::unique_ptr<TBusyCursor> busyCursor;
     try {
-      TShredFreeSpaceBlockObj blankBlock;
-      blankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FIntFreeSpcFileCreationBlkSize, 0), 0);
-      int64_t freeSpace = FreeSpace(root);
+      run.BlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FIntFreeSpcFileCreationBlkSize, 0), 0);
+      const int64_t freeSpace = FreeSpace(run.Root);
       if (!silent) {
         dialog = std::make_unique<TVelProgressDialog>();
         dialog->SetShowTimeRemaining(true);
@@ -181,38 +332,17 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
         dialog->Seti64Position(0);
         busyCursor = std::make_unique<TBusyCursor>();
         dialog->ShowForm();
+        run.Dialog = dialog.get();
       }
-
-      // Creates filler n and overwrites it in place; false when either step failed.
-      const auto fillAndOverwrite = [&](int32_t n, int64_t size) {
-        const std::wstring name = GetFreeSpaceFileName(folder, n);
-        if (CreateFreeSpaceFile(name, blankBlock, size, dialog.get()) == srError) return false;
-        CheckForUserCancel(nullptr, dialog.get(), userCancelled);
-        const TShredResult overwritten = OverwriteItem(name, false, true, dialog.get(), true);
-        if (overwritten == srUserCancel) throw Exception(LoadResString(IDS_USER_CANCELLED));
-        if (overwritten == srError) return false;
-        CheckForUserCancel(nullptr, dialog.get(), userCancelled);
-        return true;
-      };
-
+      // Two rounds. While the first round's fillers grow, the file system keeps its records of them
+      // in blocks of the free space, which it may write only to its journal before the fillers go;
+      // freed again, those blocks take the second round's data. The second round's smaller fillers
+      // also fit the small holes that the first round's large ones were not given.
       const int64_t fillerSize = FreeSpaceFillerSize(freeSpace, FIntFreeSpcSmartFileSize, FIntFreeSpcFileSize);
-      int32_t n = 0;
-      while (fillerSize > 0 && freeSpace > fillerSize) {
-        if (!fillAndOverwrite(++n, fillerSize)) {
-          failed = true;
-          break;
-        }
-        const int64_t before = freeSpace;
-        freeSpace = FreeSpace(root);
-        if (dialog) dialog->Seti64InversePosition(freeSpace);
-        Application().ProcessMessages();
-        CheckForUserCancel(nullptr, dialog.get(), userCancelled);
-        // A drive that reports room it does not take (quotas, compression) would keep the loop
-        // going for ever; the last filler takes whatever is left.
-        if (freeSpace >= before) break;
-      }
-      // The last filler takes the rest of the drive.
-      if (!failed && !fillAndOverwrite(n + 1, freeSpace)) failed = true;
+      failed = !FillFreeSpace(run, fillerSize);
+      if (!failed) FFreeSpaceReserve = HeldInReserve(run.Root);
+      failed = failed || !RemoveFillers(run) ||
+               !FillFreeSpace(run, std::max<int64_t>(fillerSize / SecondRoundDivisor, SmallestSecondRoundFiller));
     } catch (const std::exception& e) {
       const std::wstring message = ShredderSupport::ExceptionText(e);
       if (message == LoadResString(IDS_USER_CANCELLED)) {
@@ -222,18 +352,26 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
         // Anything else (a host's handler that threw, no memory for the blank block) left the
         // free space unfinished: that is an error, not a cancel.
         failed = true;
-        NoteFailure(L"Cannot overwrite the free space of %1", root, message);
+        NoteFailure(L"Cannot overwrite the free space of %1", run.Root, message);
       }
     }
-    // The filler files fill the drive: they go whatever happened, and where they cannot, the drive
-    // is left full, which is a failure whatever the run came to.
-    const std::wstring runReason = FFailureReason;
-    if (DeleteFileOrDir(folder) != srSuccess) {
-      failed = true;
-    } else {
-      FFailureReason = runReason;
-    }
   }
-  if (failed) return srError;
+  // The fillers fill the drive: they go whatever happened, and where they cannot, the drive is left
+  // full, which is a failure whatever the run came to. The folder, empty by then, goes last.
+  const std::wstring runReason = FFailureReason;
+  const bool removed = RemoveFillers(run);
+  lock.Reset();
+  if (!removed) {
+    failed = true;
+  } else if (!RemoveDirectoryW(run.Folder.c_str())) {
+    failed = true;
+    NoteFailure(L"Cannot remove the folder %1", run.Folder, GetLastError());
+  } else {
+    FFailureReason = runReason;
+  }
+  if (failed) {
+    FFreeSpaceReserve = 0;
+    return srError;
+  }
   return cancelled ? srUserCancel : srSuccess;
 }

@@ -2,6 +2,8 @@
 // it meets the drive (its root folder and its free space), which tests may point elsewhere.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,6 +24,10 @@ struct TFreeSpaceSeams {
   std::function<std::wstring(wchar_t driveLetter)> DriveRoot;
   // Bytes free to the current user below the root; -1 when they cannot be read.
   std::function<int64_t(const std::wstring& root)> FreeSpace;
+  // Bytes that the file system keeps from every program below the root.
+  std::function<int64_t(const std::wstring& root)> HeldInReserve;
+  // The writes that make the fillers (WriteFile's arguments but the last).
+  std::function<BOOL(HANDLE file, const void* data, DWORD count, DWORD* written)> Write;
 };
 // Empty members mean the real thing.
 void SetFreeSpaceSeams(TFreeSpaceSeams seams);

@@ -126,6 +126,12 @@ public:
 
   // Other names (hard links) of shredded files that were left empty, counted over the shredder's life.
   int64_t OtherNamesEmptied() const { return FOtherNamesEmptied; }
+  // Bytes of free space that the file system held back from the most recent OverwriteDriveFreeSpace
+  // (and from every other program), which therefore could not be overwritten; 0 after a failure.
+  int64_t FreeSpaceReserve() const { return FFreeSpaceReserve; }
+  // What a person is told of such a reserve: "N MiB held in reserve by the file system could not be
+  // overwritten".
+  static std::wstring FreeSpaceReserveText(int64_t bytes);
   // The name under which the item of the most recent DeleteFileOrDir is still there (it may have been
   // renamed before the step failed); empty when it is gone or the step did not run.
   const std::wstring& LeftAs() const { return FLeftAs; }
@@ -176,6 +182,13 @@ private:
   // The passes of one item overwrite; false when they failed. Throws the user's cancel.
   bool OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
                          TVelProgressDialog* progressDlg);
+  // One free-space run's state (FreeSpace.cpp).
+  struct TFreeSpaceRun;
+  // Fills the drive with fillers of the size (the last one until the drive refuses), each overwritten
+  // with the method; false when a step failed. Throws the user's cancel.
+  bool FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize);
+  // Removes the run's fillers through the deletion step; false when one stays.
+  bool RemoveFillers(TFreeSpaceRun& run);
   // Raises the user's cancel when one of the sources asks for it.
   void CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialog* progressDlg, bool& userCancelled);
   // The slack passes of one file whose attributes allow writing; false when they failed.
@@ -222,5 +235,6 @@ private:
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
   std::wstring FFailureReason;
   int64_t FOtherNamesEmptied = 0;
+  int64_t FFreeSpaceReserve = 0;
   std::wstring FLeftAs;
 };

@@ -1,9 +1,11 @@
 // Free-space overwrite on a scratch folder that stands in for a drive root. The free space is a
 // figure the test gives (the host disk's real one must not be filled): a constant, or a small budget
-// less what the run has written so far.
+// less what the run has written so far; the drive refuses the writes that make fillers once the
+// figure is used up.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -99,10 +101,22 @@ protected:
   }
 
   // The drive's root is this folder whatever letter is asked for; its free space comes from the
-  // function (a constant when none is given: the budget less what lies below the root).
+  // function (a constant when none is given: the budget less what lies below the root). Writes that
+  // make fillers are refused beyond the budget, or beyond the constant.
   void Root(const std::wstring& root, std::function<int64_t()> freeSpace = {}) {
     FRoot = root;
+    const int64_t baseline = BytesIn(FDrive.Path());
+    const int64_t figure = freeSpace ? freeSpace() : -1;
     TFreeSpaceSeams seams;
+    seams.Write = [this, freeSpace, baseline, figure](HANDLE file, const void* data, DWORD count, DWORD* written) {
+      const int64_t room = freeSpace ? figure - (BytesIn(FDrive.Path()) - baseline) : FBudget - BytesIn(FDrive.Path());
+      const DWORD taken = static_cast<DWORD>(std::clamp<int64_t>(room, 0, count));
+      if (!WriteFile(file, data, taken, written, nullptr)) return FALSE;
+      if (taken == count) return TRUE;
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    };
+    seams.HeldInReserve = [this](const std::wstring&) { return FReserve; };
     seams.DriveRoot = [this](wchar_t letter) {
       FLettersAsked += letter;
       return FRoot;
@@ -126,6 +140,7 @@ protected:
   ScratchDir FDrive;
   std::wstring FRoot;
   int64_t FBudget = 0;
+  int64_t FReserve = 0;
   std::wstring FLettersAsked;
   TShredder FShredder;
   std::vector<TPassSeen> FPasses;
@@ -176,17 +191,19 @@ TEST_F(FreeSpaceTest, FillsTheDriveOverwritesEveryFillerAndRemovesThemAll) {
     // Silent: no window anywhere and the cursor as it was.
     EXPECT_EQ(FindWindowW(nullptr, DialogTitle), nullptr);
     EXPECT_EQ(GetCursor(), cursorBefore);
-    // The filler made before this one is overwritten in full with the method's data.
-    if (FPasses.size() < 2) return;
+    // The filler made before this one in the same round is overwritten in full with the method's data.
+    if (FPasses.size() < 2 || FPasses.size() == 5) return;
     const std::vector<uint8_t> previous = ReadFileBytes(FPasses[FPasses.size() - 2].Name);
     EXPECT_EQ(previous, std::vector<uint8_t>(MiB, 0xFF)) << "filler before " << NameOf(item).c_str();
   };
 
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L's', true), srSuccess);
   EXPECT_EQ(FShredder.FailureReason(), L"");
+  EXPECT_EQ(FShredder.FreeSpaceReserve(), 0);
 
-  // 1 MiB fillers while more than 1 MiB is free, then one of what is left.
-  const int64_t sizes[] = {MiB, MiB, MiB, MiB / 2};
+  // Two rounds: 1 MiB fillers while more than 1 MiB is free, then one that goes on until the drive
+  // refuses (the second round's fillers are never below 1 MiB).
+  const int64_t sizes[] = {MiB, MiB, MiB, MiB / 2, MiB, MiB, MiB, MiB / 2};
   ASSERT_EQ(FPasses.size(), std::size(sizes));
   for (size_t i = 0; i < FPasses.size(); ++i) {
     EXPECT_EQ(NameOf(FPasses[i].Name), L"~STUtmp." + std::to_wstring(i + 1));
@@ -197,12 +214,58 @@ TEST_F(FreeSpaceTest, FillsTheDriveOverwritesEveryFillerAndRemovesThemAll) {
   EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
 }
 
-TEST_F(FreeSpaceTest, UnreadableFreeSpaceMakesOneEmptyFiller) {
+TEST_F(FreeSpaceTest, UnreadableFreeSpaceStillFillsUntilTheDriveRefuses) {
+  // Nothing to go on: each round's one filler runs into the refusal, here at once.
   FreeSpaceIs(-1);
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess);
-  ASSERT_EQ(FPasses.size(), 1u);
+  ASSERT_EQ(FPasses.size(), 2u);
   EXPECT_EQ(NameOf(FPasses[0].Name), L"~STUtmp.1");
   EXPECT_EQ(FPasses[0].Size, 0);
+  EXPECT_EQ(NameOf(FPasses[1].Name), L"~STUtmp.2");
+  EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+}
+
+TEST_F(FreeSpaceTest, TheLastFillerRunsIntoTheRefusalAndEndsOnAWholeCluster) {
+  // The drive takes 2 MiB and 5,000 bytes: the filler takes them in ever smaller writes, and is then
+  // cut back to whole clusters, which its passes fill.
+  FShredder.SetIntFreeSpcSmartFileSize(false);
+  FShredder.SetIntFreeSpcFileSize(static_cast<int32_t>(4 * MiB));
+  Root(FDrive.Path() + L"\\", [] { return int64_t{2 * MiB + 5000}; });
+  FReserve = 3 * MiB + MiB / 5;
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess);
+  // The second round's 1 MiB filler, then the rest: the figure the drive reports does not shrink,
+  // so the rest goes into one filler at once.
+  ASSERT_EQ(FPasses.size(), 3u);
+  EXPECT_EQ(FPasses[0].Size, 2 * MiB + 4096);
+  EXPECT_EQ(FPasses[1].Size, MiB);
+  EXPECT_EQ(FPasses[2].Size, MiB + 4096);
+  EXPECT_EQ(FShredder.FreeSpaceReserve(), 3 * MiB + MiB / 5);
+  EXPECT_EQ(TShredder::FreeSpaceReserveText(FShredder.FreeSpaceReserve()),
+            L"3.2 MiB held in reserve by the file system could not be overwritten");
+  EXPECT_EQ(TShredder::FreeSpaceReserveText(1), L"0.1 MiB held in reserve by the file system could not be overwritten");
+  EXPECT_EQ(TShredder::FreeSpaceReserveText(MiB), L"1 MiB held in reserve by the file system could not be overwritten");
+  EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+}
+
+TEST_F(FreeSpaceTest, ASecondRunOnTheDriveFailsAtOnceAndTouchesNothing) {
+  // A live run's folder: its lock is held open without sharing.
+  const std::wstring live = FDrive / L"~STUfree42.tmp";
+  MakeDir(live);
+  WriteFileText(live + L"\\~STUtmp.1", std::string(5000, '\0'));
+  const HANDLE lock = CreateFileW((live + L"\\~STUlock").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  FreeSpaceIs(10 * MiB);
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L's', true), srError);
+  EXPECT_EQ(FShredder.FailureReason(), L"another free-space run is using drive S:");
+  EXPECT_TRUE(FPasses.empty());
+  EXPECT_EQ(EntriesOf(FDrive.Path()), std::vector<std::wstring>{L"~STUfree42.tmp"});
+  EXPECT_EQ(ReadFileBytes(live + L"\\~STUtmp.1").size(), 5000u);
+  // Once that run has ended (its lock gone with its handle, as when its process dies), its folder
+  // is a leftover that the next run removes, whatever names its fillers had been given.
+  CloseHandle(lock);
+  MoveFileW((live + L"\\~STUtmp.1").c_str(), (live + L"\\QXWZRTY.PLM").c_str());
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L's', true), srSuccess);
   EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
 }
 
@@ -306,7 +369,7 @@ TEST_F(FreeSpaceTest, LeftoversOfCrashedRunsGoBeforeTheRunStarts) {
       EXPECT_FALSE(DirExists(root + leftover)) << leftover;
   };
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess);
-  ASSERT_EQ(FPasses.size(), 1u);
+  ASSERT_EQ(FPasses.size(), 2u);
   for (const wchar_t* kept : {L"~STUfreeX.tmp", L"~STUfree0123.tmp", L"~STUfree12345.tmp", L"~STUfree.tmp",
                               L"~STUfree12.tmp.bak"})
     EXPECT_EQ(ReadFileBytes(root + kept + L"\\keep.txt"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'})) << kept;

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# free-space on real ext4 and NTFS images when things go wrong: the program is killed (SIGKILL to its
+# Wine process) while the drive fills, while a filler is overwritten and while the fillers are
+# removed; the next run must give the drive's free space back and leave nothing behind. Two runs at
+# once on one drive: the second fails at once, the first succeeds. Argument: the build directory.
+set -u
+BUILD_DIR=$1
+source "$(dirname "$0")/support/fsimage.sh"
+begin_image_test
+letter=V
+
+avail() { df --output=avail -B1 "$1" | tail -n 1; }
+run_folder() { find "$1" -maxdepth 1 -name '~STUfree*.tmp' | head -n 1; }
+# The folder of the run that is going on: the one whose lock is there.
+live_folder() { local lock; lock=$(find "$1" -maxdepth 2 -name '~STUlock' | head -n 1); [ -n "$lock" ] && dirname "$lock"; }
+# Anything in the root but the run's folder and what the test made.
+strays() { find "$1" -mindepth 1 -maxdepth 1 ! -name 'lost+found' ! -name kept ! -name '~STUfree*.tmp'; }
+
+# kill_when FS WHAT METHOD CONDITION: starts a run and kills it once CONDITION (a bash test on
+# $folder) holds.
+kill_when() {
+  local fs=$1 what=$2 method=$3 condition=$4 mnt=$WORK/$1 folder="" i
+  brisan_cli --method "$method" free-space $letter: >/dev/null 2>&1 &
+  local cli=$!
+  for i in $(seq 1 3000); do
+    folder=$(live_folder "$mnt")
+    if [ -n "$folder" ] && eval "$condition"; then break; fi
+    kill -0 $cli 2>/dev/null || break
+    sleep 0.01
+  done
+  pkill -KILL -f 'brisan-cli.exe'
+  wait $cli 2>/dev/null
+  kill -0 $cli 2>/dev/null && fail "$fs: the run survived its kill ($what)"
+  [ -n "$folder" ] || fail "$fs: the run ended before it could be killed $what"
+  echo "$fs: killed $what: $(ls "$folder" 2>/dev/null | head -c 200 | tr '\n' ' ')"
+  [ -z "$(strays "$mnt")" ] || fail "$fs: killed $what, the run left $(strays "$mnt") outside its folder"
+}
+
+for fs in ext4 ntfs; do
+  make_image $fs 64M "$WORK" $letter || exit 1
+  mnt=$WORK/$fs
+  mkdir -p "$mnt/kept"; head -c 100000 /dev/urandom > "$mnt/kept/data.bin"
+  sum=$(md5sum < "$mnt/kept/data.bin")
+  # A first clean run, so that the file system's own tables have grown to what a run needs (NTFS
+  # never gives back the file records it adds).
+  brisan_cli --method zeros free-space $letter: >/dev/null 2>&1 || fail "$fs: the first run failed"
+  sync
+  before=$(avail "$mnt")
+
+  kill_when $fs "while the drive fills" zeros '[ -e "$folder/~STUtmp.1" ]'
+  kill_when $fs "while a filler is overwritten" gutmann \
+    '[ -e "$folder/~STUtmp.1" ] && [ "$(stat -c %s "$folder/~STUtmp.1")" -ge 5000000 ] && sleep 0.3'
+  kill_when $fs "while the fillers are removed" zeros \
+    '[ -n "$(ls "$folder" | grep -v -e "^~STUtmp\.[0-9]*$" -e "^~STUlock$")" ]'
+
+  out=$(brisan_cli --method zeros free-space $letter: 2>&1); rc=$?
+  echo "$fs: after the kills: $out"
+  [ $rc -eq 0 ] || fail "$fs: the run after the kills exited $rc: $out"
+  [ -z "$(run_folder "$mnt")" ] || fail "$fs: a run's folder is left: $(ls -R "$(run_folder "$mnt")" | head)"
+  [ -z "$(strays "$mnt")" ] || fail "$fs: left behind: $(strays "$mnt")"
+  after=$(avail "$mnt")
+  [ $((before - after)) -le 4096 ] && [ $((after - before)) -le 4096 ] ||
+    fail "$fs: free space was $before bytes before the kills and is $after after the next run"
+
+  # Two runs at once: the second fails at once and touches nothing; the first goes on to the end.
+  brisan_cli --method dod free-space $letter: > "$WORK/first.txt" 2>&1 &
+  first=$!
+  for _ in $(seq 1 1000); do [ -n "$(live_folder "$mnt")" ] && break; sleep 0.01; done
+  out=$(brisan_cli --method zeros free-space $letter: 2>&1); rc=$?
+  echo "$fs: second run: $out"
+  [ $rc -eq 1 ] || fail "$fs: the second run exited $rc: $out"
+  [[ $out == *"another free-space run is using drive $letter:"* ]] || fail "$fs: the second run said: $out"
+  kill -0 $first 2>/dev/null || fail "$fs: the first run had ended before the second began"
+  wait $first; rc=$?
+  [ $rc -eq 0 ] || fail "$fs: the first run exited $rc: $(cat "$WORK/first.txt")"
+  [ -z "$(run_folder "$mnt")" ] && [ -z "$(strays "$mnt")" ] || fail "$fs: two runs left $(ls "$mnt")"
+  [ "$(md5sum < "$mnt/kept/data.bin")" = "$sum" ] || fail "$fs: the kept file changed"
+  release_image $fs "$WORK" $letter
+done
+
+[ $FAILED -eq 0 ] && echo "PASS" || exit 1
