@@ -28,7 +28,8 @@ kill_when() {
     kill -0 $cli 2>/dev/null || break
     sleep 0.01
   done
-  pkill -KILL -f 'brisan-cli.exe'
+  # The run's Wine process is the child of the subshell that started it.
+  pkill -KILL -P $cli
   wait $cli 2>/dev/null
   kill -0 $cli 2>/dev/null && fail "$fs: the run survived its kill ($what)"
   [ -n "$folder" ] || fail "$fs: the run ended before it could be killed $what"
