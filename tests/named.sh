@@ -50,11 +50,12 @@ plant() {
   sync
 }
 
-# Everything on the drive and below the mount: files with size, time, mode and link count, folders
-# and links by name.
+# Everything on the drive and below the mount: files with size, time, mode, link count and contents,
+# folders and links by name.
 snapshot() {
   (cd "$1" && find . "$WORK/mptarget-$2" \( -type f -printf 'F %p %s %T@ %m %n\n' \) -o \( -type l -printf 'L %p %l\n' \) \
-     -o \( -type d -printf 'D %p\n' \) | sort)
+     -o \( -type d -printf 'D %p\n' \) | sort
+   find . "$WORK/mptarget-$2" -type f -exec md5sum {} + | awk '{print "C", $2, $1}' | sort)
 }
 
 # One case a line: file systems | working folder | arguments (a bash array body) | exit code |
