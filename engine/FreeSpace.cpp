@@ -16,7 +16,6 @@
 #include "gui/Exception.h"
 #include "gui/Forms.h"
 #include "gui/Handles.h"
-#include "resources/resource.h"
 #include "ui/VelDialogs.h"
 #include "ui/VelProgressDlg.h"
 #include "ui/Veli18n.h"
@@ -246,7 +245,7 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
     if (refused && made % cluster != 0 && !CutToWholeClusters(name, made - made % cluster)) return false;
     CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
     const TShredResult overwritten = OverwriteItem(name, false, true, run.Dialog, true);
-    if (overwritten == srUserCancel) throw Exception(LoadResString(IDS_USER_CANCELLED));
+    if (overwritten == srUserCancel) throw EUserCancel();
     if (overwritten == srError) return false;
     if (refused) return true;
     if (last) {
@@ -343,17 +342,18 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
       if (!failed) FFreeSpaceReserve = HeldInReserve(run.Root);
       failed = failed || !RemoveFillers(run) ||
                !FillFreeSpace(run, std::max<int64_t>(fillerSize / SecondRoundDivisor, SmallestSecondRoundFiller));
+    } catch (const EUserCancel& e) {
+      cancelled = true;
+      FFailureReason = e.Message();
     } catch (const std::exception& e) {
-      const std::wstring message = ShredderSupport::ExceptionText(e);
-      if (message == LoadResString(IDS_USER_CANCELLED)) {
-        cancelled = true;
-        FFailureReason = message;
-      } else {
-        // Anything else (a host's handler that threw, no memory for the blank block) left the
-        // free space unfinished: that is an error, not a cancel.
-        failed = true;
-        NoteFailure(L"Cannot overwrite the free space of %1", run.Root, message);
-      }
+      // Anything else (a host's handler that threw, no memory for the blank block) left the free
+      // space unfinished: that is an error, not a cancel.
+      failed = true;
+      NoteFailure(L"Cannot overwrite the free space of %1", run.Root, ShredderSupport::ExceptionText(e));
+    } catch (...) {
+      // Whatever it was, the fillers below must still go.
+      failed = true;
+      NoteFailure(L"Cannot overwrite the free space of %1", run.Root);
     }
   }
   // The fillers fill the drive: they go whatever happened, and where they cannot, the drive is left

@@ -11,7 +11,6 @@
 #include "gui/Exception.h"
 #include "gui/Forms.h"
 #include "gui/Handles.h"
-#include "resources/resource.h"
 #include "ui/Veli18n.h"
 #include "ui/VelProgressDlg.h"
 #include "util/ItemPath.h"
@@ -55,7 +54,7 @@ void TShredder::CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialo
     FOnCheckForUserCancel(this, userCancelled);
     cancel = userCancelled;
   }
-  if (cancel) throw Exception(LoadResString(IDS_USER_CANCELLED));
+  if (cancel) throw EUserCancel();
 }
 
 bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
@@ -203,17 +202,14 @@ TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred,
       ownDlg->ShowForm();
     }
     failed = !OverwriteContents(itemname, quickShred, ownDlg.get(), progressDlg);
+  } catch (const EUserCancel& e) {
+    cancelled = true;
+    FFailureReason = e.Message();
   } catch (const std::exception& e) {
-    const std::wstring message = ExceptionText(e);
-    if (message == LoadResString(IDS_USER_CANCELLED)) {
-      cancelled = true;
-      FFailureReason = message;
-    } else {
-      // Anything else (a host's handler that threw, no memory for the block) left the item
-      // unfinished: that is an error, not a cancel.
-      failed = true;
-      NoteFailure(L"Cannot overwrite %1", itemname, message);
-    }
+    // Anything else (a host's handler that threw, no memory for the block) left the item
+    // unfinished: that is an error, not a cancel.
+    failed = true;
+    NoteFailure(L"Cannot overwrite %1", itemname, ExceptionText(e));
   } catch (...) {
     failed = true;
     NoteFailure(L"Cannot overwrite %1", itemname);

@@ -11,7 +11,6 @@
 #include "gui/Exception.h"
 #include "gui/Forms.h"
 #include "gui/Handles.h"
-#include "resources/resource.h"
 #include "ui/FileList_U.h"
 #include "ui/Veli18n.h"
 #include "ui/VelProgressDlg.h"
@@ -207,11 +206,14 @@ TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent)
       report.ShowModal();
     }
     return result;
+  } catch (const EUserCancel&) {
+    return srUserCancel;
   } catch (const std::exception& e) {
     // Only a host's cancel handler can throw here; its cancel is a cancel, anything else an error.
-    const std::wstring message = ExceptionText(e);
-    if (message == LoadResString(IDS_USER_CANCELLED)) return srUserCancel;
-    NoteFailure(L"Cannot overwrite the slack space on %1", root, message);
+    NoteFailure(L"Cannot overwrite the slack space on %1", root, ExceptionText(e));
+    return srError;
+  } catch (...) {
+    NoteFailure(L"Cannot overwrite the slack space on %1", root);
     return srError;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "resources/resource.h"
+
 namespace {
 std::string ToUtf8(const std::wstring& text) {
   if (text.empty()) return {};
@@ -16,6 +18,8 @@ std::string ToUtf8(const std::wstring& text) {
 }  // namespace
 
 Exception::Exception(std::wstring message) : FMessage(std::move(message)), FNarrow(ToUtf8(FMessage)) {}
+
+EUserCancel::EUserCancel() : Exception(LoadResString(IDS_USER_CANCELLED)) {}
 
 std::wstring LoadResString(unsigned id) {
   const wchar_t* text = nullptr;

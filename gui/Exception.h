@@ -15,5 +15,12 @@ private:
   std::string FNarrow;  // UTF-8 form, for what()
 };
 
+// The user's cancel: the general type with the string table's "User cancelled", told apart from
+// every other failure by its type, never by its text.
+class EUserCancel : public Exception {
+public:
+  EUserCancel();
+};
+
 // Text of a string-table entry of the running module; empty when there is none.
 std::wstring LoadResString(unsigned id);

@@ -329,6 +329,13 @@ TEST_F(FreeSpaceTest, FailuresEndTheRunWithAnErrorAndTheFolderRemoved) {
       {"a handler throws",
        [&] { FShredder.SetOnCheckForUserCancel([](TShredder*, bool&) { throw Exception(L"handler broke"); }); },
        L"Cannot overwrite the free space of "},
+      // Only the cancel's own type is a cancel, whatever the text says.
+      {"a handler throws the cancel's text",
+       [&] { FShredder.SetOnCheckForUserCancel([](TShredder*, bool&) { throw Exception(L"User cancelled"); }); },
+       L"Cannot overwrite the free space of "},
+      {"a handler throws what is no exception",
+       [&] { FShredder.SetOnCheckForUserCancel([](TShredder*, bool&) { throw 42; }); },
+       L"Cannot overwrite the free space of "},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
