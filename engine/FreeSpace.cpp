@@ -312,52 +312,42 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
     return srError;
   }
 
-  bool failed = false;
-  bool cancelled = false;
-  {
-    // A silent run makes no window at all, so it also runs where there is no display.
-    std::unique_ptr<TVelProgressDialog> dialog;
-    std::unique_ptr<TBusyCursor> busyCursor;
-    try {
-      run.BlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FIntFreeSpcFileCreationBlkSize, 0), 0);
-      const int64_t freeSpace = FreeSpace(run.Root);
-      if (!silent) {
-        dialog = std::make_unique<TVelProgressDialog>();
-        dialog->SetShowTimeRemaining(true);
-        dialog->SetTitle(
-            VelFillPlaceholders(VelTranslateText(L"Shredding free space on drive %1:"), {std::wstring(1, letter)}));
-        dialog->Seti64Max(freeSpace);
-        dialog->Seti64Min(0);
-        dialog->Seti64Position(0);
-        busyCursor = std::make_unique<TBusyCursor>();
-        dialog->ShowForm();
-        run.Dialog = dialog.get();
-      }
-      // Two rounds. While the first round's fillers grow, the file system keeps its records of them
-      // in blocks of the free space, which it may write only to its journal before the fillers go;
-      // freed again, those blocks take the second round's data. The second round's smaller fillers
-      // also fit the small holes that the first round's large ones were not given.
-      const int64_t fillerSize = FreeSpaceFillerSize(freeSpace, FIntFreeSpcSmartFileSize, FIntFreeSpcFileSize);
-      failed = !FillFreeSpace(run, fillerSize);
-      if (!failed) FFreeSpaceReserve = HeldInReserve(run.Root);
-      failed = failed || !RemoveFillers(run) ||
-               !FillFreeSpace(run, std::max<int64_t>(fillerSize / SecondRoundDivisor, SmallestSecondRoundFiller));
-    } catch (const EUserCancel& e) {
-      cancelled = true;
-      FFailureReason = e.Message();
-    } catch (const std::exception& e) {
-      // Anything else (a host's handler that threw, no memory for the blank block) left the free
-      // space unfinished: that is an error, not a cancel.
-      failed = true;
-      NoteFailure(L"Cannot overwrite the free space of %1", run.Root, ShredderSupport::ExceptionText(e));
-    } catch (...) {
-      // Whatever it was, the fillers below must still go.
-      failed = true;
-      NoteFailure(L"Cannot overwrite the free space of %1", run.Root);
-    }
-  }
-  // The fillers fill the drive: they go whatever happened, and where they cannot, the drive is left
-  // full, which is a failure whatever the run came to. The folder, empty by then, goes last.
+  const TShredResult filled = Guarded(
+      [&] {
+        // A silent run makes no window at all, so it also runs where there is no display.
+        std::unique_ptr<TVelProgressDialog> dialog;
+        std::unique_ptr<TBusyCursor> busyCursor;
+        run.BlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FIntFreeSpcFileCreationBlkSize, 0), 0);
+        const int64_t freeSpace = FreeSpace(run.Root);
+        if (!silent) {
+          dialog = std::make_unique<TVelProgressDialog>();
+          dialog->SetShowTimeRemaining(true);
+          dialog->SetTitle(VelFillPlaceholders(VelTranslateText(L"Shredding free space on drive %1:"),
+                                               {std::wstring(1, letter)}));
+          dialog->Seti64Max(freeSpace);
+          dialog->Seti64Min(0);
+          dialog->Seti64Position(0);
+          busyCursor = std::make_unique<TBusyCursor>();
+          dialog->ShowForm();
+          run.Dialog = dialog.get();
+        }
+        // Two rounds. While the first round's fillers grow, the file system keeps its records of
+        // them in blocks of the free space, which it may write only to its journal before the
+        // fillers go; freed again, those blocks take the second round's data. The second round's
+        // smaller fillers also fit the small holes that the first round's large ones were not given.
+        const int64_t fillerSize = FreeSpaceFillerSize(freeSpace, FIntFreeSpcSmartFileSize, FIntFreeSpcFileSize);
+        if (!FillFreeSpace(run, fillerSize)) return false;
+        FFreeSpaceReserve = HeldInReserve(run.Root);
+        return RemoveFillers(run) &&
+               FillFreeSpace(run, std::max<int64_t>(fillerSize / SecondRoundDivisor, SmallestSecondRoundFiller));
+      },
+      L"Cannot overwrite the free space of %1", run.Root);
+  run.Dialog = nullptr;  // the window went with the step
+  bool failed = filled == srError;
+  const bool cancelled = filled == srUserCancel;
+  // The fillers fill the drive: they go whatever happened (an exception of any kind included), and
+  // where they cannot, the drive is left full, which is a failure whatever the run came to. The
+  // folder, empty by then, goes last.
   const std::wstring runReason = FFailureReason;
   const bool removed = RemoveFillers(run);
   lock.Reset();

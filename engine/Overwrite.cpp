@@ -47,6 +47,23 @@ uint32_t GetClusterSize(const std::wstring& path) {
   return clusterSize != 0 ? clusterSize : 1;
 }
 
+TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::wstring& failureText,
+                                 const std::wstring& path) {
+  try {
+    return step() ? srSuccess : srError;
+  } catch (const EUserCancel& e) {
+    FFailureReason = e.Message();
+    return srUserCancel;
+  } catch (const std::exception& e) {
+    // Anything else (a host's handler that threw, no memory for a block) left the work unfinished:
+    // that is an error, not a cancel.
+    NoteFailure(failureText, path, ExceptionText(e));
+  } catch (...) {
+    NoteFailure(failureText, path);
+  }
+  return srError;
+}
+
 void TShredder::CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialog* progressDlg,
                                    bool& userCancelled) {
   bool cancel = (ownDlg && ownDlg->Cancel) || (progressDlg && progressDlg->Cancel);
@@ -191,29 +208,20 @@ TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred,
                                       TVelProgressDialog* progressDlg, bool overwriteOnly) {
   FFailureReason.clear();
   const std::wstring itemname = ItemLongForm(name);
-  bool failed = false;
-  bool cancelled = false;
-  try {
-    // A silent overwrite has no window at all, so it also runs where there is no display.
-    std::unique_ptr<TVelProgressDialog> ownDlg;
-    if (!silent) {
-      ownDlg = std::make_unique<TVelProgressDialog>(nullptr);
-      ownDlg->SetShowTimeRemaining(true);
-      ownDlg->ShowForm();
-    }
-    failed = !OverwriteContents(itemname, quickShred, ownDlg.get(), progressDlg);
-  } catch (const EUserCancel& e) {
-    cancelled = true;
-    FFailureReason = e.Message();
-  } catch (const std::exception& e) {
-    // Anything else (a host's handler that threw, no memory for the block) left the item
-    // unfinished: that is an error, not a cancel.
-    failed = true;
-    NoteFailure(L"Cannot overwrite %1", itemname, ExceptionText(e));
-  } catch (...) {
-    failed = true;
-    NoteFailure(L"Cannot overwrite %1", itemname);
-  }
+  const TShredResult overwritten = Guarded(
+      [&] {
+        // A silent overwrite has no window at all, so it also runs where there is no display.
+        std::unique_ptr<TVelProgressDialog> ownDlg;
+        if (!silent) {
+          ownDlg = std::make_unique<TVelProgressDialog>(nullptr);
+          ownDlg->SetShowTimeRemaining(true);
+          ownDlg->ShowForm();
+        }
+        return OverwriteContents(itemname, quickShred, ownDlg.get(), progressDlg);
+      },
+      L"Cannot overwrite %1", itemname);
+  const bool failed = overwritten == srError;
+  const bool cancelled = overwritten == srUserCancel;
 
   // An item whose overwrite failed keeps its name and place: deleted, it would vanish from view with
   // its data still on the disk. A cancelled one is deleted as far as it was overwritten.

@@ -189,6 +189,10 @@ private:
   bool FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize);
   // Removes the run's fillers through the deletion step; false when one stays.
   bool RemoveFillers(TFreeSpaceRun& run);
+  // Runs a step of an operation: srSuccess or srError as it says (it notes its own failures), srUserCancel
+  // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
+  // for any other exception, foreign ones included.
+  TShredResult Guarded(const std::function<bool()>& step, const std::wstring& failureText, const std::wstring& path);
   // Raises the user's cancel when one of the sources asks for it.
   void CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialog* progressDlg, bool& userCancelled);
   // The slack passes of one file whose attributes allow writing; false when they failed.
