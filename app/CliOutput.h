@@ -8,5 +8,3 @@
 void Print(const std::wstring& text);
 void PrintLine(const std::wstring& text);
 void PrintError(const std::wstring& text);  // to standard error, with a line end
-// The system's message for an error code, without the trailing line end.
-std::wstring SystemErrorText(DWORD error);

@@ -27,7 +27,6 @@ public:
   TShredder* ShredderObj;
 
   bool Beenden() const { return beenden; }
-  bool Running() const { return FRunning; }
 
   void FormCreate();
   void DropFileTarget1Drop();

@@ -109,7 +109,6 @@ protected:
 
 private:
   friend class TForm;
-  void ApplyBoundsToWindow();
   void DispatchChildMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void ForgetWindows();
 
