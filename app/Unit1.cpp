@@ -9,6 +9,7 @@
 #include "ui/FileList_U.h"
 #include "ui/Veli18n.h"
 #include "util/ItemPath.h"
+#include "util/VelGeneral.h"
 
 
 namespace {
@@ -40,13 +41,6 @@ const TFormLayout MainLayout = {
     },
 };
 
-// Upper-cases the letters a to z only; every other character stays as it is.
-std::wstring AsciiUpperCase(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  return text;
-}
-
 }  // namespace
 
 int SwitchIndex(const std::wstring& argument) {
@@ -56,7 +50,7 @@ int SwitchIndex(const std::wstring& argument) {
   };
   static const TSwitch Switches[] = {{L"/RCMP", 2}, {L"/ZERO", 0}, {L"/PSEUDO", 1},
                                      {L"/DOD", 3},  {L"/DOD1", 4}, {L"/GUT", 5}};
-  const std::wstring upper = AsciiUpperCase(argument);
+  const std::wstring upper = VelAsciiUpper(argument);
   for (const TSwitch& s : Switches)
     if (upper == s.Text) return s.Index;
   return -1;

@@ -13,6 +13,7 @@
 #include "gui/Forms.h"
 #include "util/ItemPath.h"
 #include "util/SystemLibrary.h"
+#include "util/VelGeneral.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ std::optional<TShredMethod> MethodNamed(const std::wstring& name) {
 // The upper-case letter of "C", "C:" or "C:\\"; 0 for anything else.
 wchar_t DriveLetterOf(const std::wstring& text) {
   if (text.empty() || text.size() > 3) return 0;
-  const wchar_t letter = static_cast<wchar_t>(text[0] & ~0x20);
+  const wchar_t letter = VelAsciiUpper(text[0]);
   if (letter < L'A' || letter > L'Z') return 0;
   if (text.size() >= 2 && text[1] != L':') return 0;
   if (text.size() == 3 && text[2] != L'\\') return 0;

@@ -103,7 +103,6 @@ bool LiveRunFolderIn(const std::wstring& root) {
   return false;
 }
 
-wchar_t UpperLetter(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 // Removes the folders that runs ended by a crash left in the root: their fillers would keep the drive
 // full. Whatever is inside goes through the deletion step (a crash may have renamed a filler), then the
@@ -289,7 +288,7 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
     return srError;
   }
 
-  const wchar_t letter = UpperLetter(driveLetter);
+  const wchar_t letter = VelAsciiUpper(driveLetter);
   TFreeSpaceRun run;
   run.Root = DriveRoot(letter);
   // Another run fills this drive: both would fail, and its folder is not a leftover.

@@ -23,7 +23,7 @@ bool IsDevice(const std::wstring& name) { return name.find(L"\\\\.\\") != std::w
 bool IsDeviceName(const std::wstring& name) {
   if (name.rfind(L"\\\\.\\", 0) != 0) return false;
   const std::wstring rest = name.substr(4);
-  const wchar_t letter = rest.empty() ? 0 : static_cast<wchar_t>(rest[0] & ~0x20);
+  const wchar_t letter = rest.empty() ? 0 : VelAsciiUpper(rest[0]);
   if (rest.size() == 2 && letter >= L'A' && letter <= L'Z' && rest[1] == L':') return true;
   const std::wstring drive = L"PhysicalDrive";
   if (rest.size() <= drive.size() || CompareStringOrdinal(rest.c_str(), static_cast<int>(drive.size()), drive.c_str(),

@@ -180,7 +180,7 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, TVelProg
 }
 
 TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent) {
-  const wchar_t letter = driveLetter >= L'a' && driveLetter <= L'z' ? driveLetter - L'a' + L'A' : driveLetter;
+  const wchar_t letter = VelAsciiUpper(driveLetter);
   const std::wstring root = std::wstring(1, letter) + L":\\";
   std::vector<std::wstring> failedList;
   try {

@@ -9,13 +9,8 @@ namespace {
 // The Win32 calls stop at the first NUL, so a path with one inside would name a different, shorter path.
 bool HasEmbeddedNul(const std::wstring& s) { return s.find(L'\0') != std::wstring::npos; }
 
-bool IsAsciiLower(wchar_t c) { return c >= L'a' && c <= L'z'; }
-
-// Only a to z change case: the result must not depend on the user's locale.
-wchar_t AsciiUpper(wchar_t c) { return IsAsciiLower(c) ? static_cast<wchar_t>(c & ~0x20) : c; }
-
 void UpperDriveLetter(std::wstring& path) {
-  if (path.size() >= 2 && path[1] == L':') path[0] = AsciiUpper(path[0]);
+  if (path.size() >= 2 && path[1] == L':') path[0] = VelAsciiUpper(path[0]);
 }
 
 // \\server\share with nothing after it.
@@ -31,6 +26,13 @@ DWORD ErrorOfFailedStep() {
 }
 
 }  // namespace
+
+wchar_t VelAsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+std::wstring VelAsciiUpper(std::wstring text) {
+  for (wchar_t& c : text) c = VelAsciiUpper(c);
+  return text;
+}
 
 bool VelFileExists(const std::wstring& path) {
   if (HasEmbeddedNul(path)) return false;
@@ -91,7 +93,7 @@ std::wstring VelToLongPath(const std::wstring& path) {
 
 int32_t VelCountChar(wchar_t c, const std::wstring& s) { return static_cast<int32_t>(std::count(s.begin(), s.end(), c)); }
 
-std::wstring VelDriveDevicePath(wchar_t driveLetter) { return std::wstring(L"\\\\.\\") + AsciiUpper(driveLetter) + L":"; }
+std::wstring VelDriveDevicePath(wchar_t driveLetter) { return std::wstring(L"\\\\.\\") + VelAsciiUpper(driveLetter) + L":"; }
 
 bool VelPartitionInfoOfDevice(const std::wstring& devicePath, PARTITION_INFORMATION& info) {
   static_assert(sizeof(PARTITION_INFORMATION) == 32);

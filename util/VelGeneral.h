@@ -18,6 +18,13 @@
 template <class OnEntry>
 void VelForEachFound(const std::wstring& pattern, OnEntry&& onEntry);
 
+// ---- Text
+
+// The letters a to z upper-cased, every other character as it is: the result must not depend on the
+// user's locale.
+wchar_t VelAsciiUpper(wchar_t c);
+std::wstring VelAsciiUpper(std::wstring text);
+
 // ---- Paths
 
 // True when the path names an existing file, not a directory. A file that exists but cannot be asked
