@@ -229,10 +229,10 @@ int Report(const TShredder& shredder, TShredResult result, const std::wstring& d
 // The drive named by the command's argument, as "X:"; says so and gives empty when there is none.
 std::wstring ExistingDrive(const TOptions& options) {
   const wchar_t letter = DriveLetterOf(options.Items[0]);
-  const wchar_t root[] = {letter, L':', L'\\', 0};
-  const UINT type = GetDriveTypeW(root);
-  if (type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN) return std::wstring(root, 2);
-  PrintLine(L"failed: " + std::wstring(root, 2) + L" (no such drive)");
+  const std::wstring root = VelDriveRoot(letter);
+  const UINT type = GetDriveTypeW(root.c_str());
+  if (type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN) return root.substr(0, 2);
+  PrintLine(L"failed: " + root.substr(0, 2) + L" (no such drive)");
   return {};
 }
 

@@ -42,7 +42,7 @@ TFreeSpaceSeams Seams;
 
 std::wstring DriveRoot(wchar_t driveLetter) {
   if (Seams.DriveRoot) return Seams.DriveRoot(driveLetter);
-  return {driveLetter, L':', L'\\'};
+  return VelDriveRoot(driveLetter);
 }
 
 int64_t FreeSpace(const std::wstring& root) {

@@ -40,7 +40,7 @@ uint32_t GetClusterSize(const std::wstring& path) {
   // Only a path that starts with its drive (C:\ or C:/, also after \\?\) says which drive to ask.
   const std::wstring shown = ItemDisplayForm(path);
   if (shown.size() < 3 || shown[1] != L':' || (shown[2] != L'\\' && shown[2] != L'/')) return 1;
-  const std::wstring root = shown.substr(0, 1) + L":\\";
+  const std::wstring root = VelDriveRoot(shown[0]);
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
   if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) return 1;
   const uint32_t clusterSize = sectorsPerCluster * bytesPerSector;

@@ -181,7 +181,7 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, TVelProg
 
 TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent) {
   const wchar_t letter = VelAsciiUpper(driveLetter);
-  const std::wstring root = std::wstring(1, letter) + L":\\";
+  const std::wstring root = VelDriveRoot(letter);
   std::vector<std::wstring> failedList;
   try {
     // Silent means no window at all: nothing to show, so no count of the drive's files either.

@@ -93,6 +93,8 @@ std::wstring VelToLongPath(const std::wstring& path) {
 
 int32_t VelCountChar(wchar_t c, const std::wstring& s) { return static_cast<int32_t>(std::count(s.begin(), s.end(), c)); }
 
+std::wstring VelDriveRoot(wchar_t driveLetter) { return {VelAsciiUpper(driveLetter), L':', L'\\'}; }
+
 std::wstring VelDriveDevicePath(wchar_t driveLetter) { return std::wstring(L"\\\\.\\") + VelAsciiUpper(driveLetter) + L":"; }
 
 bool VelPartitionInfoOfDevice(const std::wstring& devicePath, PARTITION_INFORMATION& info) {

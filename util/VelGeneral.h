@@ -44,6 +44,8 @@ int32_t VelCountChar(wchar_t c, const std::wstring& s);
 
 // ---- Drives
 
+// "X:\" for the drive letter x (upper-cased).
+std::wstring VelDriveRoot(wchar_t driveLetter);
 // "\\.\X:" for the drive letter x.
 std::wstring VelDriveDevicePath(wchar_t driveLetter);
 // Fills info from IOCTL_DISK_GET_PARTITION_INFO; false (info untouched) when the device cannot be
