@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "gui/Forms.h"
 #include "engine/EngineSupport.h"
+#include "gui/Forms.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 

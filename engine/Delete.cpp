@@ -4,10 +4,11 @@
 
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
+#include "gui/Exception.h"
 #include "gui/Handles.h"
+#include "util/ItemPath.h"
 #include "util/Random.h"
 #include "util/VelFileIterator_U.h"
-#include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
 using namespace ShredderSupport;

@@ -4,9 +4,9 @@
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
 #include "ui/Veli18n.h"
+#include "util/ItemPath.h"
 #include "util/VelDirIterator_U.h"
 #include "util/VelFileIterator_U.h"
-#include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
 using namespace ShredderSupport;

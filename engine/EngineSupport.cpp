@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "gui/Exception.h"
 #include "gui/Handles.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
@@ -128,12 +127,6 @@ std::wstring SystemErrorText(DWORD error) {
   LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
   return text;
-}
-
-std::wstring ExceptionText(const std::exception& e) {
-  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-  const std::string narrow = e.what();
-  return std::wstring(narrow.begin(), narrow.end());  // the runtime's texts are plain ASCII
 }
 
 std::wstring FillCommandTemplate(const std::wstring& commandTemplate, const std::wstring& argument) {

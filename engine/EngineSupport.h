@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <exception>
 #include <string>
 
 namespace ShredderSupport {
@@ -57,9 +56,6 @@ DWORD RemoveLinkItself(const std::wstring& path);
 
 // The system's text of an error code, without the trailing line break.
 std::wstring SystemErrorText(DWORD error);
-
-// The message of an exception: the program's own message, or the runtime's text.
-std::wstring ExceptionText(const std::exception& e);
 
 // A command line from a template: the first "%s" becomes the argument as plain text, "%%" becomes
 // "%", everything else is copied as it stands (a template is never handed to a printf-family function).

@@ -11,8 +11,8 @@
 #include "gui/Exception.h"
 #include "gui/Forms.h"
 #include "gui/Handles.h"
-#include "ui/Veli18n.h"
 #include "ui/VelProgressDlg.h"
+#include "ui/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 

@@ -12,10 +12,10 @@
 #include "gui/Forms.h"
 #include "gui/Handles.h"
 #include "ui/FileList_U.h"
-#include "ui/Veli18n.h"
 #include "ui/VelProgressDlg.h"
-#include "util/VelFileIterator_U.h"
+#include "ui/Veli18n.h"
 #include "util/ItemPath.h"
+#include "util/VelFileIterator_U.h"
 #include "util/VelGeneral.h"
 
 using namespace ShredderSupport;

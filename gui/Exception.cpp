@@ -19,6 +19,12 @@ std::string ToUtf8(const std::wstring& text) {
 
 Exception::Exception(std::wstring message) : FMessage(std::move(message)), FNarrow(ToUtf8(FMessage)) {}
 
+std::wstring ExceptionText(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+  const std::string narrow = e.what();
+  return std::wstring(narrow.begin(), narrow.end());  // the runtime's texts are plain ASCII
+}
+
 EUserCancel::EUserCancel() : Exception(LoadResString(IDS_USER_CANCELLED)) {}
 
 std::wstring LoadResString(unsigned id) {

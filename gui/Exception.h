@@ -22,5 +22,8 @@ public:
   EUserCancel();
 };
 
+// The message of an exception: the program's own message, or the runtime's text.
+std::wstring ExceptionText(const std::exception& e);
+
 // Text of a string-table entry of the running module; empty when there is none.
 std::wstring LoadResString(unsigned id);

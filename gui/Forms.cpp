@@ -257,11 +257,8 @@ void TApplication::HandleException() {
   std::wstring message;
   try {
     throw;
-  } catch (const Exception& e) {
-    message = e.Message();
   } catch (const std::exception& e) {
-    const std::string text = e.what();
-    message.assign(text.begin(), text.end());
+    message = ExceptionText(e);
   } catch (...) {
     message = L"An unexpected error occurred.";
   }
