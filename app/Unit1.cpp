@@ -25,6 +25,8 @@ const wchar_t* const MethodNames[] = {
 
 // The engine method behind each entry of the method list (the list offers no "Ones").
 const TShredMethod MethodOfIndex[] = {smZeros, smPseudorandom, smRCMP, smUSDOD_E, smUSDOD_ECE, smGutmann};
+// The entry chosen when the window opens: US DoD 5220.22-M (E) 3x.
+constexpr int DefaultMethodIndex = 3;
 
 const TFormLayout MainLayout = {
     L"Brisan 1.1", 614, 570, bsSingle, true, -11,
@@ -79,7 +81,7 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   btn4 = Find<TButton>(L"btn4");
   chk1 = Find<TCheckBox>(L"chk1");
   for (const wchar_t* name : MethodNames) cbb1->Add(name);
-  cbb1->SetItemIndex(3);
+  cbb1->SetItemIndex(DefaultMethodIndex);
 
   DropFileTarget1 = new TDropFileTarget(this);
   DropFileTarget1->SetName(L"DropFileTarget1");

@@ -238,7 +238,9 @@ public:
 
 protected:
   void CreateParams(TCreateParams& params) override;
-  int WindowHeight() const override { return Height() + 200; }
+  // A drop-down list's window also holds its open list: this much room below the box.
+  static constexpr int DropDownHeight = 200;
+  int WindowHeight() const override { return Height() + DropDownHeight; }
 };
 
 class TProgressBar : public TControl {

@@ -47,7 +47,7 @@ TEST_F(ShredRun, EmptyListStillCompletesWithTheMessage) {
   EXPECT_TRUE(form->btn1->Enabled());
 }
 
-TEST_F(ShredRun, ShredsEveryListedItemAndEmptiesTheList) {
+TEST_F(ShredRun, ShreddedItemsLeaveTheListAndAMissingOneIsReportedAndStays) {
   WriteFileText(dir / L"one.txt", "first secret");
   MakeDir(dir / L"folder");
   MakeDir(dir / L"folder\\sub");

@@ -14,7 +14,8 @@ public:
   TLabel* lblTitle;
   TPanel* pnlPlaceholder;
   TListBox* lbFiles;
-  // A read-only text box for reports of free text; this program does not use it and never shows it.
+  // A read-only text box for reports of free text (the shred run's failures); hidden until a report
+  // shows it in place of the list.
   TMemo* reReport;
 
   // Each showing: the list (or the text box) fills the panel, and every name takes its long form.
