@@ -75,11 +75,11 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   if (!isFolder && !isLink) {
     // Refused before its slack is touched: the engine would refuse it only at its overwrite.
     if (LinkKindOf(item) == TLinkKind::Disguised) {
-      outcome.Reason = VelFillPlaceholders(DisguisedLinkText, {ItemDisplayForm(item)});
+      outcome.Reason = TShredder::DisguisedLinkReason(item);
       return outcome;
     }
     if (identity.Links > 1 && !shredder.ShredHardLinks()) {
-      outcome.Reason = VelFillPlaceholders(HardLinksText, {ItemDisplayForm(item), int64_t{identity.Links - 1}});
+      outcome.Reason = TShredder::HardLinksReason(item, identity.Links - 1);
       return outcome;
     }
   }

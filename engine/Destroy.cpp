@@ -20,8 +20,12 @@ void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, 
   NoteFailure(text, path, SystemErrorText(error));
 }
 
-void TShredder::NoteHardLinks(const std::wstring& path, int64_t otherNames) {
-  FFailureReason = VelFillPlaceholders(VelTranslateText(HardLinksText), {ItemDisplayForm(path), otherNames});
+std::wstring TShredder::DisguisedLinkReason(const std::wstring& path) {
+  return VelFillPlaceholders(VelTranslateText(DisguisedLinkText), {ItemDisplayForm(path)});
+}
+
+std::wstring TShredder::HardLinksReason(const std::wstring& path, int64_t otherNames) {
+  return VelFillPlaceholders(VelTranslateText(HardLinksText), {ItemDisplayForm(path), otherNames});
 }
 
 TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument) {
@@ -54,7 +58,7 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
     // So are those of a file with other names, which is left alone as a whole.
     const TFileIdentity identity = FileIdentityOf(itemname);
     if (isFile && identity.Links > 1 && !FShredHardLinks) {
-      NoteHardLinks(itemname, identity.Links - 1);
+      FFailureReason = HardLinksReason(itemname, identity.Links - 1);
       return srError;
     }
     SetFileAttributesW(itemname.c_str(),

@@ -123,7 +123,7 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
     if (GetFileInformationByHandle(file.Get(), &information) && information.nNumberOfLinks > 1) {
       const int64_t others = information.nNumberOfLinks - 1;
       if (!FShredHardLinks) {
-        NoteHardLinks(itemname, others);
+        FFailureReason = HardLinksReason(itemname, others);
         return false;
       }
       FOtherNamesEmptied += others;

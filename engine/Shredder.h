@@ -126,6 +126,10 @@ public:
 
   // Other names (hard links) of shredded files that were left empty, counted over the shredder's life.
   int64_t OtherNamesEmptied() const { return FOtherNamesEmptied; }
+  // Why a file was left alone, as the engine says it: it opens as another file (a link or a look-alike
+  // name), or it has other names (hard links) that shredding would leave empty.
+  static std::wstring DisguisedLinkReason(const std::wstring& path);
+  static std::wstring HardLinksReason(const std::wstring& path, int64_t otherNames);
   // Bytes of free space that the file system held back from the most recent OverwriteDriveFreeSpace
   // (and from every other program), which therefore could not be overwritten; 0 after a failure.
   int64_t FreeSpaceReserve() const { return FFreeSpaceReserve; }
@@ -206,8 +210,6 @@ private:
   // srSuccess when the path names nothing after a deletion that the system accepted; else the
   // failure, with the item left under that name.
   TShredResult StillThere(const std::wstring& path);
-  // Records why a file with other names (hard links) was left alone.
-  void NoteHardLinks(const std::wstring& path, int64_t otherNames);
 
   // Each filler writes the first `used` bytes of the block (used <= its length).
   void FillZeros(TShredBlock& block, size_t used);
