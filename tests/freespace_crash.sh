@@ -10,6 +10,20 @@ begin_image_test
 letter=V
 
 avail() { df --output=avail -B1 "$1" | tail -n 1; }
+# What a drive has free plus what its own tables took: NTFS never gives back the file records that
+# a run's many files added to its master file table (how many depends on where a kill fell), so
+# those are counted as free. Read from the image, unmounted and mounted again for it.
+free_and_tables() {
+  local fs=$1 free tables=0
+  free=$(avail "$WORK/$fs")
+  if [ "$fs" = ntfs ]; then
+    release_image $fs "$WORK" $letter
+    tables=$(ntfsinfo -i 0 "$WORK/$fs.img" 2>/dev/null |
+      awk '/^Dumping attribute \$(DATA|BITMAP)/ { want = 1 } want && /Allocated size:/ { sum += $3; want = 0 } END { print sum + 0 }')
+    mount_image $fs "$WORK" $letter || fail "$fs: cannot mount the image again"
+  fi
+  echo $((free + tables))
+}
 run_folder() { find "$1" -maxdepth 1 -name '~STUfree*.tmp' | head -n 1; }
 # The folder of the run that is going on: the one whose lock is there.
 live_folder() { local lock; lock=$(find "$1" -maxdepth 2 -name '~STUlock' | head -n 1); [ -n "$lock" ] && dirname "$lock"; }
@@ -45,8 +59,7 @@ for fs in ext4 ntfs; do
   # A first clean run, so that the file system's own tables have grown to what a run needs (NTFS
   # never gives back the file records it adds).
   brisan_cli --method zeros free-space $letter: >/dev/null 2>&1 || fail "$fs: the first run failed"
-  sync
-  before=$(avail "$mnt")
+  before=$(free_and_tables $fs)
 
   kill_when $fs "while the drive fills" zeros '[ -e "$folder/~STUtmp.1" ]'
   kill_when $fs "while a filler is overwritten" gutmann \
@@ -59,9 +72,9 @@ for fs in ext4 ntfs; do
   [ $rc -eq 0 ] || fail "$fs: the run after the kills exited $rc: $out"
   [ -z "$(run_folder "$mnt")" ] || fail "$fs: a run's folder is left: $(ls -R "$(run_folder "$mnt")" | head)"
   [ -z "$(strays "$mnt")" ] || fail "$fs: left behind: $(strays "$mnt")"
-  after=$(avail "$mnt")
+  after=$(free_and_tables $fs)
   [ $((before - after)) -le 4096 ] && [ $((after - before)) -le 4096 ] ||
-    fail "$fs: free space was $before bytes before the kills and is $after after the next run"
+    fail "$fs: free space (with what its tables took) was $before bytes before the kills and is $after after the next run"
 
   # Two runs at once: the second fails at once and touches nothing; the first goes on to the end.
   brisan_cli --method dod free-space $letter: > "$WORK/first.txt" 2>&1 &
