@@ -35,6 +35,15 @@ constexpr int64_t RefusalMargin = 64 * 1048576;
 constexpr int64_t SecondRoundDivisor = 16;
 constexpr int64_t SmallestSecondRoundFiller = 1048576;
 constexpr int64_t SmallestSmartFileSize = 5242880;
+// The record tree: a folder inside the run's folder, each of its folders holding this many files and
+// this many folders (few enough that a folder's index stays inside its own record), at most this
+// many entries in all, and how many bytes each of its files holds.
+const wchar_t RecordsName[] = L"~STUrec";
+constexpr int RecordFanOut = 2;
+constexpr uint64_t MostRecords = uint64_t{1} << 20;
+constexpr DWORD RecordFileBytes = 480;
+// How many records are made between two looks at the user's cancel.
+constexpr uint64_t RecordsPerCancelCheck = 256;
 // How often a new folder number is drawn when the folder already exists (another run's).
 constexpr int FolderAttempts = 100;
 
@@ -59,6 +68,48 @@ int64_t HeldInReserve(const std::wstring& root) {
   ULARGE_INTEGER available, total, totalFree;
   if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree)) return 0;
   return totalFree.QuadPart > available.QuadPart ? static_cast<int64_t>(totalFree.QuadPart - available.QuadPart) : 0;
+}
+
+// One entry of the record tree, a folder or a file with a few bytes; false when the drive refuses it.
+bool MakeRecord(const std::wstring& name, bool folder) {
+  if (Seams.MakeRecord) return Seams.MakeRecord(name, folder);
+  if (folder) return CreateDirectoryW(name.c_str(), nullptr);
+  const TFileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  // The bytes take the rest of the record where they fit in it; a file that would need a cluster
+  // for them still took its record.
+  static const char zeros[RecordFileBytes] = {};
+  DWORD written = 0;
+  WriteFile(file.Get(), zeros, RecordFileBytes, &written, nullptr);
+  return true;
+}
+
+// The path of folder k of the record tree below top: folder 0 is top, folder k holds the folders
+// 2k+1 and 2k+2 (as "d0" and "d1").
+std::wstring RecordFolder(const std::wstring& top, uint64_t k) {
+  std::wstring tail;
+  for (; k > 0; k = (k - 1) / RecordFanOut) tail = L"\\d" + std::to_wstring((k - 1) % RecordFanOut) + tail;
+  return top + tail;
+}
+
+// Removes a folder that a run made and everything below it with plain deletions: it holds no data of
+// anybody's. A link is removed, never followed. False when something stays.
+bool RemoveRunTree(const std::wstring& folder) {
+  bool removed = true;
+  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
+    const std::wstring entry = folder + L"\\" + found.cFileName;
+    const bool descend = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                         !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (descend) {
+      removed = RemoveRunTree(entry) && removed;
+    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      removed = RemoveDirectoryW(entry.c_str()) && removed;
+    } else {
+      SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
+      removed = DeleteFileW(entry.c_str()) && removed;
+    }
+  });
+  return RemoveDirectoryW(folder.c_str()) && removed;
 }
 
 BOOL WriteBlock(HANDLE file, const void* data, DWORD count, DWORD* written) {
@@ -105,14 +156,22 @@ bool LiveRunFolderIn(const std::wstring& root) {
 
 
 // Removes the folders that runs ended by a crash left in the root: their fillers would keep the drive
-// full. Whatever is inside goes through the deletion step (a crash may have renamed a filler), then the
-// folder. A folder whose lock a live run holds is that run's.
+// full. The files inside go through the deletion step (a crash may have renamed a filler), a folder
+// inside (the record tree) with everything below it, then the folder. A folder whose lock a live run
+// holds is that run's.
 void RemoveLeftoverFolders(TShredder& shredder, const std::wstring& root) {
   for (const std::wstring& folder : RunFoldersIn(root)) {
     if (HeldByLiveRun(folder)) continue;
-    std::vector<std::wstring> entries;
-    VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(folder + L"\\" + found.cFileName); });
-    for (const std::wstring& entry : entries) shredder.DeleteFileOrDir(entry);
+    std::vector<std::wstring> files;
+    VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
+      const std::wstring entry = folder + L"\\" + found.cFileName;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveRunTree(entry);
+      } else {
+        files.push_back(entry);
+      }
+    });
+    for (const std::wstring& file : files) shredder.DeleteFileOrDir(file);
     RemoveDirectoryW(folder.c_str());
   }
 }
@@ -260,6 +319,25 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
   }
 }
 
+void TShredder::TakeFreeRecords(TFreeSpaceRun& run) {
+  const std::wstring top = run.Folder + L"\\" + RecordsName;
+  if (!MakeRecord(top, true)) return;
+  uint64_t made = 1;
+  // Breadth first, so that every folder up to the one being filled exists; the first refusal ends it.
+  for (uint64_t k = 0; made < MostRecords; ++k) {
+    const std::wstring folder = RecordFolder(top, k);
+    for (const bool folders : {false, true}) {
+      for (int i = 0; i < RecordFanOut; ++i, ++made) {
+        if (!MakeRecord(folder + (folders ? L"\\d" : L"\\f") + std::to_wstring(i), folders)) return;
+      }
+    }
+    if (k % RecordsPerCancelCheck == 0) {
+      Application().ProcessMessages();
+      CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
+    }
+  }
+}
+
 bool TShredder::RemoveFillers(TFreeSpaceRun& run) {
   // Each filler goes through the deletion step inside the run's folder, so that a crash at any
   // point leaves the folder under its own name, where the next run finds it.
@@ -337,8 +415,11 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
         const int64_t fillerSize = FreeSpaceFillerSize(freeSpace, FIntFreeSpcSmartFileSize, FIntFreeSpcFileSize);
         if (!FillFreeSpace(run, fillerSize)) return false;
         FFreeSpaceReserve = HeldInReserve(run.Root);
-        return RemoveFillers(run) &&
-               FillFreeSpace(run, std::max<int64_t>(fillerSize / SecondRoundDivisor, SmallestSecondRoundFiller));
+        if (!RemoveFillers(run) ||
+            !FillFreeSpace(run, std::max<int64_t>(fillerSize / SecondRoundDivisor, SmallestSecondRoundFiller)))
+          return false;
+        TakeFreeRecords(run);
+        return true;
       },
       L"Cannot overwrite the free space of %1", run.Root);
   run.Dialog = nullptr;  // the window went with the step
@@ -348,7 +429,9 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
   // where they cannot, the drive is left full, which is a failure whatever the run came to. The
   // folder, empty by then, goes last.
   const std::wstring runReason = FFailureReason;
-  const bool removed = RemoveFillers(run);
+  const std::wstring records = run.Folder + L"\\" + RecordsName;
+  const bool removed = RemoveFillers(run) &&
+                       (GetFileAttributesW(records.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveRunTree(records));
   lock.Reset();
   if (!removed) {
     failed = true;

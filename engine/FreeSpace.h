@@ -28,6 +28,9 @@ struct TFreeSpaceSeams {
   std::function<int64_t(const std::wstring& root)> HeldInReserve;
   // The writes that make the fillers (WriteFile's arguments but the last).
   std::function<BOOL(HANDLE file, const void* data, DWORD count, DWORD* written)> Write;
+  // Makes one entry of the tree that takes the file system's free records (a folder, or a small
+  // file); false when the drive refuses it.
+  std::function<bool(const std::wstring& name, bool folder)> MakeRecord;
 };
 // Empty members mean the real thing.
 void SetFreeSpaceSeams(TFreeSpaceSeams seams);

@@ -191,6 +191,10 @@ private:
   // Fills the drive with fillers of the size (the last one until the drive refuses), each overwritten
   // with the method; false when a step failed. Throws the user's cancel.
   bool FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize);
+  // On a full drive, makes a tree of small folders and files until the drive refuses one: each takes a
+  // free record of the file system's own table (NTFS keeps small files inside their record, where no
+  // filler reaches). Throws the user's cancel.
+  void TakeFreeRecords(TFreeSpaceRun& run);
   // Removes the run's fillers through the deletion step; false when one stays.
   bool RemoveFillers(TFreeSpaceRun& run);
   // Runs a step of an operation: srSuccess or srError as it says (it notes its own failures), srUserCancel

@@ -3,8 +3,9 @@
 # ext4 with 1 KiB blocks (as mkfs picks them for a small drive, with its journal), ext4 with 4 KiB
 # blocks and NTFS. The free space is fragmented: 400 small files of which every other one is deleted,
 # and six deleted files of 300 bytes to 9 MB. The kept files must stay as they were.
-# Targets checked: on NTFS no marker of a file that lay outside the file table is left; on ext4 with
-# 1 KiB blocks fewer markers are left than sfill leaves. Argument: the build directory.
+# Targets checked: on NTFS no marker is left (the file of 300 bytes lies inside its record of the file
+# table); on ext4 with 1 KiB blocks fewer markers are left than sfill leaves. Argument: the build
+# directory.
 set -u
 BUILD_DIR=$1
 source "$(dirname "$0")/support/fsimage.sh"
@@ -70,10 +71,7 @@ for kind in ext4-1k ext4-4k ntfs; do
   printf '%-8s markers left of 206: brisan-cli %3d (%5.1f s), sfill -ll %3d (%5.1f s)  %s\n' \
     "$kind" "$ours" "$took" "$theirs" "$sfill_took" "$out"
   case $kind in
-    ntfs)
-      # A file of 300 bytes lies inside its record of the file table, which no filler reaches.
-      left=$(found_on "$image" | grep -v -x big1 | tr '\n' ' ')
-      [ -z "$left" ] || fail "ntfs: markers left: $left" ;;
+    ntfs) [ "$ours" -eq 0 ] || fail "ntfs: markers left: $(found_on "$image" | tr '\n' ' ')" ;;
     ext4-1k) [ "$ours" -lt "$theirs" ] || fail "$kind: $ours markers left, sfill leaves $theirs" ;;
   esac
   rm -f "$image" "$WORK/$kind-sfill.img"

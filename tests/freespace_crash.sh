@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # free-space on real ext4 and NTFS images when things go wrong: the program is killed (SIGKILL to its
-# Wine process) while the drive fills, while a filler is overwritten and while the fillers are
-# removed; the next run must give the drive's free space back and leave nothing behind. Two runs at
-# once on one drive: the second fails at once, the first succeeds. Argument: the build directory.
+# Wine process) while the drive fills, while a filler is overwritten, while the fillers are removed
+# and (NTFS) once the tree that takes the free file records is growing; the next run must give the
+# drive's free space back and leave nothing behind. Two runs at once on one drive: the second fails
+# at once, the first succeeds. Argument: the build directory.
 set -u
 BUILD_DIR=$1
 source "$(dirname "$0")/support/fsimage.sh"
@@ -64,8 +65,12 @@ for fs in ext4 ntfs; do
   kill_when $fs "while the drive fills" zeros '[ -e "$folder/~STUtmp.1" ]'
   kill_when $fs "while a filler is overwritten" gutmann \
     '[ -e "$folder/~STUtmp.1" ] && [ "$(stat -c %s "$folder/~STUtmp.1")" -ge 5000000 ] && sleep 0.3'
+  # The first filler goes first; the poll may miss the removal on a fast drive and find the second
+  # round's fillers instead, which is also part of the clean-up.
   kill_when $fs "while the fillers are removed" zeros \
-    '[ -n "$(ls "$folder" | grep -v -e "^~STUtmp\.[0-9]*$" -e "^~STUlock$")" ]'
+    '[ ! -e "$folder/~STUtmp.1" ] && [ -n "$(ls "$folder" | grep -v -x -e "~STUlock")" ]'
+  # Only NTFS has free records for the tree once the drive is full.
+  [ $fs = ntfs ] && kill_when $fs "once the record tree grows" zeros '[ -d "$folder/~STUrec/d0/d0" ]'
 
   out=$(brisan_cli --method zeros free-space $letter: 2>&1); rc=$?
   echo "$fs: after the kills: $out"

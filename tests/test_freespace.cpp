@@ -117,6 +117,14 @@ protected:
       return FALSE;
     };
     seams.HeldInReserve = [this](const std::wstring&) { return FReserve; };
+    // The drive takes FRecordRoom entries of the record tree, then refuses.
+    seams.MakeRecord = [this](const std::wstring& name, bool folder) {
+      FRecordsAsked.push_back({name, FPasses.size()});
+      if (FRecordsAsked.size() > FRecordRoom) return false;
+      if (folder) return CreateDirectoryW(name.c_str(), nullptr) != FALSE;
+      WriteFileText(name, "record");
+      return true;
+    };
     seams.DriveRoot = [this](wchar_t letter) {
       FLettersAsked += letter;
       return FRoot;
@@ -141,6 +149,12 @@ protected:
   std::wstring FRoot;
   int64_t FBudget = 0;
   int64_t FReserve = 0;
+  size_t FRecordRoom = 7;
+  struct TRecordAsked {
+    std::wstring Name;
+    size_t PassesBefore;  // filler passes seen when it was asked for
+  };
+  std::vector<TRecordAsked> FRecordsAsked;
   std::wstring FLettersAsked;
   TShredder FShredder;
   std::vector<TPassSeen> FPasses;
@@ -211,6 +225,16 @@ TEST_F(FreeSpaceTest, FillsTheDriveOverwritesEveryFillerAndRemovesThemAll) {
     EXPECT_EQ(FPasses[i].Size, sizes[i]);
   }
   EXPECT_EQ(FLettersAsked, L"S");
+  // Once the last filler is overwritten, the full drive is given a tree of folders and files, breadth
+  // first, until it refuses one.
+  const wchar_t* const records[] = {L"~STUrec",         L"~STUrec\\f0",     L"~STUrec\\f1",
+                                    L"~STUrec\\d0",     L"~STUrec\\d1",     L"~STUrec\\d0\\f0",
+                                    L"~STUrec\\d0\\f1", L"~STUrec\\d0\\d0"};
+  ASSERT_EQ(FRecordsAsked.size(), std::size(records));
+  for (size_t i = 0; i < FRecordsAsked.size(); ++i) {
+    EXPECT_EQ(FRecordsAsked[i].Name, FolderOf(FPasses[0].Name) + L"\\" + records[i]);
+    EXPECT_EQ(FRecordsAsked[i].PassesBefore, FPasses.size());
+  }
   EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
 }
 
@@ -266,6 +290,18 @@ TEST_F(FreeSpaceTest, ASecondRunOnTheDriveFailsAtOnceAndTouchesNothing) {
   CloseHandle(lock);
   MoveFileW((live + L"\\~STUtmp.1").c_str(), (live + L"\\QXWZRTY.PLM").c_str());
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L's', true), srSuccess);
+  EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+}
+
+TEST_F(FreeSpaceTest, ACancelWhileTheRecordTreeGrowsRemovesItWithTheFillers) {
+  FBudget = 3 * MiB;
+  FShredder.SetIntFreeSpcSmartFileSize(false);
+  FShredder.SetIntFreeSpcFileSize(MiB);
+  FRecordRoom = 100000;
+  CancelWhen([this] { return !FRecordsAsked.empty(); });
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L's', true), srUserCancel);
+  // The first look at the cancel comes once the top folder holds its entries.
+  EXPECT_EQ(FRecordsAsked.size(), 5u);
   EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
 }
 
@@ -362,6 +398,10 @@ TEST_F(FreeSpaceTest, LeftoversOfCrashedRunsGoBeforeTheRunStarts) {
     MakeDir(root + leftover);
     WriteFileText(root + leftover + L"\\~STUtmp.1", std::string(10000, '\0'));
   }
+  // One crashed while it made its record tree.
+  MakeDir(root + L"~STUfree123.tmp\\~STUrec");
+  MakeDir(root + L"~STUfree123.tmp\\~STUrec\\d0");
+  WriteFileText(root + L"~STUfree123.tmp\\~STUrec\\d0\\f0", "record");
   // Names of other shapes are the user's.
   for (const wchar_t* kept : {L"~STUfreeX.tmp", L"~STUfree0123.tmp", L"~STUfree12345.tmp", L"~STUfree.tmp",
                               L"~STUfree12.tmp.bak"}) {
