@@ -31,9 +31,6 @@ const wchar_t LockName[] = L"~STUlock";
 constexpr int64_t SmallestPiece = 512;
 // What the filler that runs into the refusal may write beyond twice the reported free space.
 constexpr int64_t RefusalMargin = 64 * 1048576;
-// The second round's fillers are this much smaller than the first's, and at least this large.
-constexpr int64_t SecondRoundDivisor = 16;
-constexpr int64_t SmallestSecondRoundFiller = 1048576;
 constexpr int64_t SmallestSmartFileSize = 5242880;
 // The record tree: a folder inside the run's folder, each of its folders holding this many files and
 // this many folders (few enough that a folder's index stays inside its own record), at most this
@@ -410,14 +407,15 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
         }
         // Two rounds. While the first round's fillers grow, the file system keeps its records of
         // them in blocks of the free space, which it may write only to its journal before the
-        // fillers go; freed again, those blocks take the second round's data. The second round's
-        // smaller fillers also fit the small holes that the first round's large ones were not given.
-        const int64_t fillerSize = FreeSpaceFillerSize(freeSpace, FIntFreeSpcSmartFileSize, FIntFreeSpcFileSize);
-        if (!FillFreeSpace(run, fillerSize)) return false;
-        FFreeSpaceReserve = HeldInReserve(run.Root);
-        if (!RemoveFillers(run) ||
-            !FillFreeSpace(run, std::max<int64_t>(fillerSize / SecondRoundDivisor, SmallestSecondRoundFiller)))
+        // fillers go; freed again, those blocks take the second round's data. The second round is
+        // one filler that grows until the drive refuses: a file that keeps growing is given the
+        // free blocks one after another, small holes included, where new files of a size are given
+        // the large free extents first and leave the small holes (where small deleted files lay)
+        // for last, which a file system that keeps a reserve never hands out.
+        if (!FillFreeSpace(run, FreeSpaceFillerSize(freeSpace, FIntFreeSpcSmartFileSize, FIntFreeSpcFileSize)))
           return false;
+        FFreeSpaceReserve = HeldInReserve(run.Root);
+        if (!RemoveFillers(run) || !FillFreeSpace(run, 0)) return false;
         TakeFreeRecords(run);
         return true;
       },

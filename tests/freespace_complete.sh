@@ -4,8 +4,7 @@
 # blocks and NTFS. The free space is fragmented: 400 small files of which every other one is deleted,
 # and six deleted files of 300 bytes to 9 MB. The kept files must stay as they were.
 # Targets checked: on NTFS no marker is left (the file of 300 bytes lies inside its record of the file
-# table); on ext4 with 1 KiB blocks fewer markers are left than sfill leaves. Argument: the build
-# directory.
+# table); on ext4 fewer markers are left than sfill leaves. Argument: the build directory.
 set -u
 BUILD_DIR=$1
 source "$(dirname "$0")/support/fsimage.sh"
@@ -72,7 +71,7 @@ for kind in ext4-1k ext4-4k ntfs; do
     "$kind" "$ours" "$took" "$theirs" "$sfill_took" "$out"
   case $kind in
     ntfs) [ "$ours" -eq 0 ] || fail "ntfs: markers left: $(found_on "$image" | tr '\n' ' ')" ;;
-    ext4-1k) [ "$ours" -lt "$theirs" ] || fail "$kind: $ours markers left, sfill leaves $theirs" ;;
+    ext4-*) [ "$ours" -lt "$theirs" ] || fail "$kind: $ours markers left, sfill leaves $theirs" ;;
   esac
   rm -f "$image" "$WORK/$kind-sfill.img"
 done

@@ -70,7 +70,7 @@ for fs in ext4 ntfs; do
   kill_when $fs "while the fillers are removed" zeros \
     '[ ! -e "$folder/~STUtmp.1" ] && [ -n "$(ls "$folder" | grep -v -x -e "~STUlock")" ]'
   # Only NTFS has free records for the tree once the drive is full.
-  [ $fs = ntfs ] && kill_when $fs "once the record tree grows" zeros '[ -d "$folder/~STUrec/d0/d0" ]'
+  [ $fs = ntfs ] && kill_when $fs "once the record tree grows" zeros '[ -d "$folder/~STUrec" ]'
 
   out=$(brisan_cli --method zeros free-space $letter: 2>&1); rc=$?
   echo "$fs: after the kills: $out"

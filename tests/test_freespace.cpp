@@ -216,8 +216,8 @@ TEST_F(FreeSpaceTest, FillsTheDriveOverwritesEveryFillerAndRemovesThemAll) {
   EXPECT_EQ(FShredder.FreeSpaceReserve(), 0);
 
   // Two rounds: 1 MiB fillers while more than 1 MiB is free, then one that goes on until the drive
-  // refuses (the second round's fillers are never below 1 MiB).
-  const int64_t sizes[] = {MiB, MiB, MiB, MiB / 2, MiB, MiB, MiB, MiB / 2};
+  // refuses; then a single filler that takes everything.
+  const int64_t sizes[] = {MiB, MiB, MiB, MiB / 2, 3 * MiB + MiB / 2};
   ASSERT_EQ(FPasses.size(), std::size(sizes));
   for (size_t i = 0; i < FPasses.size(); ++i) {
     EXPECT_EQ(NameOf(FPasses[i].Name), L"~STUtmp." + std::to_wstring(i + 1));
@@ -257,12 +257,10 @@ TEST_F(FreeSpaceTest, TheLastFillerRunsIntoTheRefusalAndEndsOnAWholeCluster) {
   Root(FDrive.Path() + L"\\", [] { return int64_t{2 * MiB + 5000}; });
   FReserve = 3 * MiB + MiB / 5;
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess);
-  // The second round's 1 MiB filler, then the rest: the figure the drive reports does not shrink,
-  // so the rest goes into one filler at once.
-  ASSERT_EQ(FPasses.size(), 3u);
+  // The second round is one filler that does the same.
+  ASSERT_EQ(FPasses.size(), 2u);
   EXPECT_EQ(FPasses[0].Size, 2 * MiB + 4096);
-  EXPECT_EQ(FPasses[1].Size, MiB);
-  EXPECT_EQ(FPasses[2].Size, MiB + 4096);
+  EXPECT_EQ(FPasses[1].Size, 2 * MiB + 4096);
   EXPECT_EQ(FShredder.FreeSpaceReserve(), 3 * MiB + MiB / 5);
   EXPECT_EQ(TShredder::FreeSpaceReserveText(FShredder.FreeSpaceReserve()),
             L"3.2 MiB held in reserve by the file system could not be overwritten");
