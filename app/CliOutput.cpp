@@ -1,5 +1,7 @@
 #include "app/CliOutput.h"
 
+#include "base/Text.h"
+
 namespace {
 
 void Write(DWORD stream, const std::wstring& text) {
@@ -10,9 +12,7 @@ void Write(DWORD stream, const std::wstring& text) {
     WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;
   }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(size > 0 ? size : 0, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+  const std::string utf8 = Utf8Of(text);
   WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 

@@ -9,7 +9,7 @@
 
 #include "app/CliOutput.h"
 #include "app/ShredRun.h"
-#include "gui/Exception.h"
+#include "base/Exception.h"
 #include "gui/Forms.h"
 #include "util/ItemPath.h"
 #include "util/SystemLibrary.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/Forms.h"
-#include "gui/Handles.h"
+#include "base/Handles.h"
 #include "ui/VelProgressDlg.h"
 
 #include "bench/BenchSupport.h"

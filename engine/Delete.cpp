@@ -4,8 +4,8 @@
 
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "gui/Exception.h"
-#include "gui/Handles.h"
+#include "base/Exception.h"
+#include "base/Handles.h"
 #include "util/ItemPath.h"
 #include "util/Random.h"
 #include "util/VelFileIterator_U.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "gui/Handles.h"
+#include "base/Handles.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 

@@ -13,9 +13,9 @@
 
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "gui/Exception.h"
+#include "base/Exception.h"
 #include "gui/Forms.h"
-#include "gui/Handles.h"
+#include "base/Handles.h"
 #include "ui/VelDialogs.h"
 #include "ui/VelProgressDlg.h"
 #include "ui/Veli18n.h"

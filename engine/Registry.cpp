@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "engine/Shredder.h"
-#include "gui/Exception.h"
+#include "base/Exception.h"
 
 // ---- The registry access object
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/Handles.h"
+#include "base/Handles.h"
 
 class TRegistry {
 public:

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gui/Exception.h"
+#include "base/Exception.h"
 #include "resources/resource.h"
 #include "util/Random.h"
 

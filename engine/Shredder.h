@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/Component.h"
+#include "base/Component.h"
 
 class TVelProgressDialog;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/Component.h"
-#include "gui/Handles.h"
+#include "base/Component.h"
+#include "base/Handles.h"
 
 class TForm;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gui/Forms.h"
-#include "gui/Handles.h"
+#include "base/Handles.h"
 
 namespace {
 

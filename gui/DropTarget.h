@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/Component.h"
+#include "base/Component.h"
 
 class TControl;
 struct IDropTarget;

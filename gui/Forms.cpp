@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "gui/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 BOOL CALLBACK CollectEnabledWindow(HWND wnd, LPARAM param) {

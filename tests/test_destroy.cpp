@@ -11,7 +11,7 @@
 
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "gui/Handles.h"
+#include "base/Handles.h"
 #include "support/LinkSupport.h"
 #include "support/TestSupport.h"
 #include "util/VelGeneral.h"

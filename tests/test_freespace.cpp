@@ -13,7 +13,7 @@
 
 #include "engine/FreeSpace.h"
 #include "engine/Shredder.h"
-#include "gui/Exception.h"
+#include "base/Exception.h"
 #include "support/TestSupport.h"
 #include "util/VelGeneral.h"
 #include "ui/VelDialogs.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/Shredder.h"
-#include "gui/Exception.h"
-#include "gui/Handles.h"
+#include "base/Exception.h"
+#include "base/Handles.h"
 #include "support/GuiSupport.h"
 #include "support/LinkSupport.h"
 #include "support/TestSupport.h"

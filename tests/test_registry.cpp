@@ -2,7 +2,7 @@
 // its type says and flushed before the key tree goes; keys without a root or a path are refused.
 #include <gtest/gtest.h>
 
-#include "gui/Handles.h"
+#include "base/Handles.h"
 #include <windows.h>
 
 #include <sddl.h>
@@ -15,7 +15,7 @@
 
 #include "engine/Registry.h"
 #include "engine/Shredder.h"
-#include "gui/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

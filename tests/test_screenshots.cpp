@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "gui/Handles.h"
+#include "base/Handles.h"
 #include "support/GuiSupport.h"
 #include "ui/FileList_U.h"
 #include "ui/VelDialogs.h"

@@ -5,7 +5,7 @@
 
 #include "app/ShredRun.h"
 #include "app/Unit1.h"
-#include "gui/Handles.h"
+#include "base/Handles.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/Shredder.h"
-#include "gui/Handles.h"
+#include "base/Handles.h"
 #include "support/GuiSupport.h"
 #include "support/LinkSupport.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gui/Exception.h"
+#include "base/Exception.h"
 #include "resources/resource.h"
 
 TEST(Resources, StringTableHoldsTheCancelText) { EXPECT_EQ(LoadResString(IDS_USER_CANCELLED), L"User cancelled"); }

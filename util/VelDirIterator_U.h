@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/Component.h"
+#include "base/Component.h"
 
 // The subdirectories of one directory of the walk.
 struct TVelDirIteratorLevel {

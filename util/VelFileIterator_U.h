@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/Component.h"
+#include "base/Component.h"
 #include "util/VelDirIterator_U.h"
 
 class TVelFileIterator : public TComponent {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "gui/Handles.h"
+#include "base/Handles.h"
 
 // Calls onEntry with the find data of every entry that a search of the pattern finds, "." and ".."
 // left out, in the order the system returns them. A search that fails finds nothing.

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "gui/Handles.h"
+#include "base/Handles.h"
 
 namespace testing_support {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "gui/Handles.h"
+#include "base/Handles.h"
 #include "util/VelGeneral.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "gui/Component.h"
+#include "base/Component.h"
 
 #include <algorithm>
 

@@ -1,23 +1,11 @@
-#include "gui/Exception.h"
+#include "base/Exception.h"
 
 #include <windows.h>
 
+#include "base/Text.h"
 #include "resources/resource.h"
 
-namespace {
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string result(size > 0 ? size : 0, '\0');
-  if (size > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr,
-                        nullptr);
-  return result;
-}
-}  // namespace
-
-Exception::Exception(std::wstring message) : FMessage(std::move(message)), FNarrow(ToUtf8(FMessage)) {}
+Exception::Exception(std::wstring message) : FMessage(std::move(message)), FNarrow(Utf8Of(FMessage)) {}
 
 std::wstring ExceptionText(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
