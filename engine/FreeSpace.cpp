@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Exception.h"
+#include "base/Handles.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "base/Exception.h"
-#include "gui/Forms.h"
-#include "base/Handles.h"
 #include "ui/VelDialogs.h"
-#include "ui/VelProgressDlg.h"
 #include "ui/Veli18n.h"
 #include "util/Random.h"
 #include "util/VelGeneral.h"
@@ -184,25 +182,6 @@ std::wstring CreateFreeSpaceFolder(const std::wstring& root) {
   return {};
 }
 
-// The mouse cursor of a starting application over every window of the program for as long as it
-// lives, then the one before.
-class TBusyCursor {
-public:
-  TBusyCursor() : FKeptScreenCursor(ScreenCursor()), FKeptCursor(GetCursor()) {
-    SetScreenCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
-  }
-  ~TBusyCursor() {
-    SetScreenCursor(FKeptScreenCursor);
-    SetCursor(FKeptCursor);
-  }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-  HCURSOR FKeptScreenCursor;
-  HCURSOR FKeptCursor;
-};
-
 }  // namespace
 
 std::wstring GetFreeSpaceFileName(const std::wstring& folder, int32_t n) {
@@ -226,7 +205,7 @@ int64_t FreeSpaceFillerSize(int64_t freeSpace, bool smartFileSize, int32_t maxFi
 void SetFreeSpaceSeams(TFreeSpaceSeams seams) { Seams = std::move(seams); }
 
 TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShredFreeSpaceBlockObj& blankBlockObj,
-                                             int64_t size, TVelProgressDialog* progressDlg) {
+                                             int64_t size, IShredProgress* progressDlg) {
   const TShredFreeSpaceBlock& blank = blankBlockObj.BLANK_FREESPACE_BLOCK;
   // With no bytes to write, a filler would claim nothing however often it were written.
   if (blank.empty() && size > 0) {
@@ -249,7 +228,7 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
     if (!WriteBlock(file.Get(), blank.data(), chunk, &count)) count = 0;
     written += count;
     if (count < chunk) blockSize = blockSize > SmallestPiece ? std::max<int64_t>(blockSize / 2, SmallestPiece) : 0;
-    Application().ProcessMessages();
+    Pump();
     // A cancel ends the file, so the flag is always clear when it is handed over.
     bool userCancelled = false;
     CheckForUserCancel(nullptr, progressDlg, userCancelled);
@@ -261,7 +240,8 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
 struct TShredder::TFreeSpaceRun {
   std::wstring Root;
   std::wstring Folder;
-  TVelProgressDialog* Dialog = nullptr;
+  IShredProgress* Dialog = nullptr;
+  int64_t FreeAtStart = 0;  // the progress counts what was filled of it
   TShredFreeSpaceBlockObj BlankBlock;
   std::vector<std::wstring> Fillers;  // made and not yet removed
   int32_t Made = 0;                   // fillers made so far, for their numbers
@@ -309,8 +289,8 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
     }
     const int64_t before = freeSpace;
     freeSpace = FreeSpace(run.Root);
-    if (run.Dialog) run.Dialog->Seti64InversePosition(freeSpace);
-    Application().ProcessMessages();
+    if (run.Dialog) run.Dialog->SetProgressPosition(run.FreeAtStart - freeSpace);
+    Pump();
     CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
     if (freeSpace >= before) fillerSize = 0;
   }
@@ -329,7 +309,7 @@ void TShredder::TakeFreeRecords(TFreeSpaceRun& run) {
       }
     }
     if (k % RecordsPerCancelCheck == 0) {
-      Application().ProcessMessages();
+      Pump();
       CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
     }
   }
@@ -388,23 +368,15 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
 
   const TShredResult filled = Guarded(
       [&] {
-        // A silent run makes no window at all, so it also runs where there is no display.
-        std::unique_ptr<TVelProgressDialog> dialog;
-        std::unique_ptr<TBusyCursor> busyCursor;
         run.BlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FIntFreeSpcFileCreationBlkSize, 0), 0);
         const int64_t freeSpace = FreeSpace(run.Root);
-        if (!silent) {
-          dialog = std::make_unique<TVelProgressDialog>();
-          dialog->SetShowTimeRemaining(true);
-          dialog->SetTitle(VelFillPlaceholders(VelTranslateText(L"Shredding free space on drive %1:"),
-                                               {std::wstring(1, letter)}));
-          dialog->Seti64Max(freeSpace);
-          dialog->Seti64Min(0);
-          dialog->Seti64Position(0);
-          busyCursor = std::make_unique<TBusyCursor>();
-          dialog->ShowForm();
-          run.Dialog = dialog.get();
-        }
+        run.FreeAtStart = freeSpace;
+        const std::unique_ptr<IShredProgress> dialog =
+            ShowProgress(silent, TProgressKind::FreeSpace,
+                         VelFillPlaceholders(VelTranslateText(L"Shredding free space on drive %1:"),
+                                             {std::wstring(1, letter)}),
+                         freeSpace);
+        run.Dialog = dialog.get();
         // Two rounds. While the first round's fillers grow, the file system keeps its records of
         // them in blocks of the free space, which it may write only to its journal before the
         // fillers go; freed again, those blocks take the second round's data. The second round is

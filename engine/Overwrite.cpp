@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/Exception.h"
+#include "base/Handles.h"
 #include "engine/DeviceSize.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "base/Exception.h"
-#include "gui/Forms.h"
-#include "base/Handles.h"
-#include "ui/VelProgressDlg.h"
 #include "ui/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
@@ -64,9 +62,9 @@ TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::ws
   return srError;
 }
 
-void TShredder::CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialog* progressDlg,
+void TShredder::CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg,
                                    bool& userCancelled) {
-  bool cancel = (ownDlg && ownDlg->Cancel) || (progressDlg && progressDlg->Cancel);
+  bool cancel = (ownDlg && ownDlg->CancelAsked()) || (progressDlg && progressDlg->CancelAsked());
   if (!cancel && FOnCheckForUserCancel) {
     FOnCheckForUserCancel(this, userCancelled);
     cancel = userCancelled;
@@ -74,8 +72,8 @@ void TShredder::CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialo
   if (cancel) throw EUserCancel();
 }
 
-bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
-                                  TVelProgressDialog* progressDlg) {
+bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, IShredProgress* ownDlg,
+                                  IShredProgress* progressDlg) {
   const bool device = IsDevice(itemname);
   switch (device ? TLinkKind::None : LinkKindOf(itemname)) {
     case TLinkKind::Link: return true;  // a link holds no data of its own, and its target is not the item
@@ -139,10 +137,7 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
     regionOffset = FIntSegmentOffset;
     regionLength = std::min(FIntSegmentLength, size - FIntSegmentOffset);  // negative beyond the end
   }
-  if (ownDlg) {
-    ownDlg->Seti64Min(0);
-    ownDlg->Seti64Max(regionLength);
-  }
+  if (ownDlg) ownDlg->SetProgressBounds(0, regionLength);
   if (passCount > 0 && FIntFileBufferSize <= 0) {  // no block could ever get a pass any further
     NoteFailure(L"No data block to overwrite %1 with", itemname);
     return false;
@@ -156,12 +151,12 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
   for (int32_t pass = 1; pass <= passCount; ++pass) {
     if (ownDlg) {
       const std::wstring name = FOnOverwriteDataReq ? VelTranslateText(L"Custom") : ShredMethodTitle(FIntMethod);
-      ownDlg->SetTitle(VelFillPlaceholders(VelTranslateText(L"Shredding (%1 pass %2/%3) %4"),
-                                           {name, int64_t{pass}, int64_t{passCount}, ItemDisplayForm(itemname)}));
-      ownDlg->Seti64Position(0);
+      ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Shredding (%1 pass %2/%3) %4"),
+                                                   {name, int64_t{pass}, int64_t{passCount}, ItemDisplayForm(itemname)}));
+      ownDlg->SetProgressPosition(0);
     }
     if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, ItemDisplayForm(itemname), pass, passCount);
-    Application().ProcessMessages();
+    Pump();
     CheckForUserCancel(ownDlg, progressDlg, userCancelled);
 
     LARGE_INTEGER offset{};
@@ -174,8 +169,8 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
     block.resize(blockSize);
     if (!FOnOverwriteDataReq) GenerateOverwriteData(pass, block, bytesUsed);  // the built-in methods never fail
     while (remaining > 0) {
-      if (ownDlg) ownDlg->Seti64Position(regionLength - remaining);
-      Application().ProcessMessages();
+      if (ownDlg) ownDlg->SetProgressPosition(regionLength - remaining);
+      Pump();
       CheckForUserCancel(ownDlg, progressDlg, userCancelled);
       // A host's data comes fresh for every block.
       if (FOnOverwriteDataReq && !GenerateOverwriteData(pass, block)) {
@@ -205,18 +200,12 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
 }
 
 TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred, bool silent,
-                                      TVelProgressDialog* progressDlg, bool overwriteOnly) {
+                                      IShredProgress* progressDlg, bool overwriteOnly) {
   FFailureReason.clear();
   const std::wstring itemname = ItemLongForm(name);
   const TShredResult overwritten = Guarded(
       [&] {
-        // A silent overwrite has no window at all, so it also runs where there is no display.
-        std::unique_ptr<TVelProgressDialog> ownDlg;
-        if (!silent) {
-          ownDlg = std::make_unique<TVelProgressDialog>(nullptr);
-          ownDlg->SetShowTimeRemaining(true);
-          ownDlg->ShowForm();
-        }
+        const std::unique_ptr<IShredProgress> ownDlg = ShowProgress(silent, TProgressKind::Item);
         return OverwriteContents(itemname, quickShred, ownDlg.get(), progressDlg);
       },
       L"Cannot overwrite %1", itemname);

@@ -8,6 +8,7 @@
 
 #include "base/Exception.h"
 #include "resources/resource.h"
+#include "ui/ProgressWindows.h"
 #include "util/Random.h"
 
 const int32_t ShredMethodPasses[ShredMethodCount] = {-1, -1, -1, 3, 3, 7, 35};
@@ -81,7 +82,18 @@ std::wstring RcmpStamp(int year, int month, int day, int hour, int minute, int s
   return text;
 }
 
-TShredder::TShredder(TComponent* owner) : TComponent(owner) {}
+TShredder::TShredder(TComponent* owner) : TComponent(owner), FDisplay(VelProgressWindows()) {}
+
+std::unique_ptr<IShredProgress> TShredder::ShowProgress(bool silent, TProgressKind kind, const std::wstring& title,
+                                                        int64_t max) {
+  // A silent operation has no window at all, so it also runs where there is no display.
+  if (silent || !FDisplay.Show) return nullptr;
+  return FDisplay.Show(kind, title, max);
+}
+
+void TShredder::Pump() {
+  if (FDisplay.Pump) FDisplay.Pump();
+}
 
 int32_t TShredder::PassCount() const {
   // A method outside the table has no count of its own, like the methods that repeat one pass.

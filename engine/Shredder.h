@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "base/Component.h"
-
-class TVelProgressDialog;
+#include "base/Progress.h"
 
 enum TShredMethod : uint8_t {
   smZeros = 0,
@@ -119,6 +118,10 @@ public:
   void SetIntFreeSpcFileCreationBlkSize(int32_t value) { FIntFreeSpcFileCreationBlkSize = value; }
   int32_t IntFileBufferSize() const { return FIntFileBufferSize; }
   void SetIntFileBufferSize(int32_t value) { FIntFileBufferSize = value; }
+  // How the progress of an operation that is not silent is shown, and how the host catches up during
+  // long steps: the progress windows unless the host sets another display.
+  const TProgressDisplay& Display() const { return FDisplay; }
+  void SetDisplay(TProgressDisplay value) { FDisplay = std::move(value); }
   // Whether a file that has other names (hard links) is shredded all the same, which leaves those
   // names empty. Off: such a file is refused, untouched.
   bool ShredHardLinks() const { return FShredHardLinks; }
@@ -172,20 +175,20 @@ public:
 
   // --- Building blocks (public so that hosts and tests can reach them) -------------------
   TShredResult OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent,
-                             TVelProgressDialog* progressDlg, bool overwriteOnly);
+                             IShredProgress* progressDlg, bool overwriteOnly);
   TShredResult DeleteFileOrDir(const std::wstring& name);
   std::wstring GenerateRandomName(const std::wstring& folder, const std::wstring& name);
   TShredResult DestroyDir(const std::wstring& folder, bool silent);
-  TShredResult OverwriteDirFileSlacks(const std::wstring& dir, TVelProgressDialog* progressDlg,
+  TShredResult OverwriteDirFileSlacks(const std::wstring& dir, IShredProgress* progressDlg,
                                       std::vector<std::wstring>& failedList);
   int32_t CountFilesInDir(const std::wstring& dir);
   TShredResult CreateFreeSpaceFile(const std::wstring& fileName, TShredFreeSpaceBlockObj& blankBlockObj,
-                                   int64_t size, TVelProgressDialog* progressDlg);
+                                   int64_t size, IShredProgress* progressDlg);
 
 private:
   // The passes of one item overwrite; false when they failed. Throws the user's cancel.
-  bool OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
-                         TVelProgressDialog* progressDlg);
+  bool OverwriteContents(const std::wstring& itemname, bool quickShred, IShredProgress* ownDlg,
+                         IShredProgress* progressDlg);
   // One free-space run's state (FreeSpace.cpp).
   struct TFreeSpaceRun;
   // Fills the drive with fillers of the size (the last one until the drive refuses), each overwritten
@@ -201,8 +204,13 @@ private:
   // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
   // for any other exception, foreign ones included.
   TShredResult Guarded(const std::function<bool()>& step, const std::wstring& failureText, const std::wstring& path);
+  // Shows an operation's progress unless it is silent; null when nothing is shown.
+  std::unique_ptr<IShredProgress> ShowProgress(bool silent, TProgressKind kind, const std::wstring& title = {},
+                                               int64_t max = 0);
+  // Lets the host catch up.
+  void Pump();
   // Raises the user's cancel when one of the sources asks for it.
-  void CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialog* progressDlg, bool& userCancelled);
+  void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
   // The slack passes of one file whose attributes allow writing; false when they failed.
   bool OverwriteSlackOf(const std::wstring& filename);
   // Starts an external shredding program for one item; srError when it could not be started.
@@ -241,6 +249,7 @@ private:
   TNotifyStartingFileOverwritePass FOnStartingFileOverwritePass;
   TCheckForUserCancel FOnCheckForUserCancel;
   TNotifyRegKeyOverwritten FOnRegKeyOverwritten;
+  TProgressDisplay FDisplay;
   bool FShredHardLinks = false;
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
   std::wstring FFailureReason;

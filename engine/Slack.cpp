@@ -6,13 +6,10 @@
 
 #include <memory>
 
+#include "base/Exception.h"
+#include "base/Handles.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "base/Exception.h"
-#include "gui/Forms.h"
-#include "base/Handles.h"
-#include "ui/FileList_U.h"
-#include "ui/VelProgressDlg.h"
 #include "ui/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelFileIterator_U.h"
@@ -152,9 +149,10 @@ int32_t TShredder::CountFilesInDir(const std::wstring& dir) {
   return files.Count();
 }
 
-TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, TVelProgressDialog* progressDlg,
+TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredProgress* progressDlg,
                                                std::vector<std::wstring>& failedList) {
   bool cancel = false;
+  int64_t done = 0;
   TVelFileIterator files;
   files.SetDirectory(dir);
   files.SetRecurseSubDirs(true);
@@ -166,10 +164,10 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, TVelProg
     const std::wstring shortName = ShortPathOrSelf(name);
     if (!OverwriteFileSlack(shortName)) failedList.push_back(shortName);
     if (progressDlg) {
-      progressDlg->i64IncPosition();  // repaints and dispatches the waiting messages
-      if (progressDlg->Cancel) return srUserCancel;
+      progressDlg->SetProgressPosition(++done);  // the display catches up with it
+      if (progressDlg->CancelAsked()) return srUserCancel;
     } else {
-      Application().ProcessMessages();  // what the position update does where no window is shown
+      Pump();  // what the position update does where something is shown
     }
     if (FOnCheckForUserCancel) {
       FOnCheckForUserCancel(this, cancel);
@@ -184,27 +182,18 @@ TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent)
   const std::wstring root = VelDriveRoot(letter);
   std::vector<std::wstring> failedList;
   try {
-    // Silent means no window at all: nothing to show, so no count of the drive's files either.
-    std::unique_ptr<TVelProgressDialog> progressDlg;
-    if (!silent) {
-      progressDlg = std::make_unique<TVelProgressDialog>(nullptr);
-      progressDlg->SetShowTimeRemaining(true);
-      progressDlg->SetTitle(VelFillPlaceholders(VelTranslateText(L"Shredding file slack on drive %1:"),
-                                                {std::wstring(1, letter)}));
-      // Counted before the window shows, so nothing is on the screen while the drive is counted.
-      progressDlg->Seti64Max(CountFilesInDir(root));
-      progressDlg->Seti64Min(0);
-      progressDlg->Seti64Position(0);
-      progressDlg->ShowForm();
-    }
+    // Silent means nothing shown: no count of the drive's files either. The count comes before the
+    // progress shows, so nothing is on the screen while the drive is counted.
+    const std::unique_ptr<IShredProgress> progressDlg =
+        silent ? nullptr
+               : ShowProgress(silent, TProgressKind::DriveSlack,
+                              VelFillPlaceholders(VelTranslateText(L"Shredding file slack on drive %1:"),
+                                                  {std::wstring(1, letter)}),
+                              CountFilesInDir(root));
     const TShredResult result = OverwriteDirFileSlacks(root, progressDlg.get(), failedList);
-    if (progressDlg && !failedList.empty()) {
-      TFileList_F report(nullptr);
-      report.lbFiles->SetVisible(true);
-      report.lblTitle->SetCaption(VelTranslateText(L"The following files could not have their slack space shredded:"));
-      for (const std::wstring& name : failedList) report.lbFiles->Add(name);
-      report.ShowModal();
-    }
+    if (progressDlg && !failedList.empty() && FDisplay.ShowList)
+      FDisplay.ShowList(VelTranslateText(L"The following files could not have their slack space shredded:"),
+                        failedList);
     return result;
   } catch (const EUserCancel&) {
     return srUserCancel;

@@ -215,6 +215,11 @@ void TVelProgressDialog::Seti64InversePosition(int64_t value) {
   Rescale();
 }
 
+void TVelProgressDialog::SetProgressBounds(int64_t min, int64_t max) {
+  Seti64Min(min);
+  Seti64Max(max);
+}
+
 void TVelProgressDialog::i64IncPosition() {
   ++i64PositionValue;
   Rescale();

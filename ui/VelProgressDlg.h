@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/Progress.h"
 #include "gui/Controls.h"
 #include "ui/VelComCtrls.h"
 #include "ui/VelForms.h"
@@ -24,7 +25,7 @@ double VelNow();
 // estimate is negative (a clock set back) or reaches 65,536 days, so that it never fails.
 std::wstring VelTimeRemainingText(double elapsedDays, int64_t done, int64_t remaining);
 
-class TVelProgressDialog : public TVelForm {
+class TVelProgressDialog : public TVelForm, public IShredProgress {
 public:
   explicit TVelProgressDialog(TComponent* owner = nullptr);
 
@@ -85,6 +86,12 @@ public:
   void SetIndeterminateRunning(bool value) { pgbIndeterminate->SetMarquee(value); }
   int32_t IndeterminateUpdate() const { return pgbIndeterminate->MarqueeUpdate(); }
   void SetIndeterminateUpdate(int32_t value) { pgbIndeterminate->SetMarqueeUpdate(value); }
+
+  // What the engine tells and asks the window.
+  void SetProgressTitle(const std::wstring& title) override { SetTitle(title); }
+  void SetProgressBounds(int64_t min, int64_t max) override;
+  void SetProgressPosition(int64_t position) override { Seti64Position(position); }
+  bool CancelAsked() const override { return Cancel; }
 
   // Where the showing and the estimate read the time: VelNow unless a test sets another clock.
   void SetClock(TVelClock clock) { FClock = std::move(clock); }
