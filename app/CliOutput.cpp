@@ -23,3 +23,5 @@ void Print(const std::wstring& text) { Write(STD_OUTPUT_HANDLE, text); }
 void PrintLine(const std::wstring& text) { Write(STD_OUTPUT_HANDLE, text + L"\n"); }
 
 void PrintError(const std::wstring& text) { Write(STD_ERROR_HANDLE, text + L"\n"); }
+
+void PrintErrorText(const std::wstring& text) { Write(STD_ERROR_HANDLE, text); }

@@ -8,3 +8,4 @@
 void Print(const std::wstring& text);
 void PrintLine(const std::wstring& text);
 void PrintError(const std::wstring& text);  // to standard error, with a line end
+void PrintErrorText(const std::wstring& text);  // to standard error as it is
