@@ -50,10 +50,8 @@ public:
   TProgressLine(const TProgressLine&) = delete;
   TProgressLine& operator=(const TProgressLine&) = delete;
 
-  void SetProgressTitle(const std::wstring& title) override {
-    FTitle = title;
-    Draw();
-  }
+  // Shown with the next position, which follows a new title (a pass starts at 0).
+  void SetProgressTitle(const std::wstring& title) override { FTitle = title; }
   void SetProgressBounds(int64_t min, int64_t max) override {
     FMin = min;
     FMax = max;
@@ -138,6 +136,7 @@ TProgressDisplay ConsoleProgressLine() {
     auto line = std::make_unique<TProgressLine>(kind);
     line->SetProgressBounds(0, max);
     line->SetProgressTitle(title);
+    line->SetProgressPosition(0);
     return line;
   };
   display.Pump = [] { Application().ProcessMessages(); };

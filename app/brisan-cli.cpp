@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CliOutput.h"
+#include "app/ConsoleProgress.h"
 #include "app/ShredRun.h"
 #include "base/Exception.h"
 #include "gui/Forms.h"
@@ -156,6 +157,10 @@ std::wstring ParseArguments(const std::vector<std::wstring>& args, TOptions& opt
   return {};
 }
 
+// Whether an operation shows nothing: neither the progress windows that were asked for nor the
+// progress line, which a terminal gets unless it is turned off.
+bool Silent(const TOptions& options) { return !options.Progress && !ErrorIsTerminal(); }
+
 bool Exists(const std::wstring& item) { return GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Why the last operation failed, in the engine's words where it has some.
@@ -187,7 +192,7 @@ int Shred(TShredder& shredder, const TOptions& options) {
       PrintLine(L"skipped: " + item);
       continue;
     }
-    const TItemOutcome outcome = ShredItem(shredder, item, !options.Progress);
+    const TItemOutcome outcome = ShredItem(shredder, item, Silent(options));
     // Where the item is still there under another name (the deletion step renames it first), say so.
     const bool renamed = !outcome.LeftAs.empty() && outcome.LeftAs != ItemDisplayForm(ItemLongForm(item));
     const std::wstring leftAs = renamed ? L"; left as " + outcome.LeftAs : L"";
@@ -239,7 +244,7 @@ std::wstring ExistingDrive(const TOptions& options) {
 int FreeSpace(TShredder& shredder, const TOptions& options) {
   const std::wstring drive = ExistingDrive(options);
   if (drive.empty()) return ecFailed;
-  const TShredResult result = shredder.OverwriteDriveFreeSpace(drive[0], !options.Progress);
+  const TShredResult result = shredder.OverwriteDriveFreeSpace(drive[0], Silent(options));
   const int64_t reserve = shredder.FreeSpaceReserve();
   return Report(shredder, result, L"free space overwritten",
                 reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
@@ -276,7 +281,7 @@ int Device(TShredder& shredder, const TOptions& options) {
     PrintLine(L"cancelled: " + device);
     return ecCancelled;
   }
-  shredder.DestroyDevice(device, false, !options.Progress);
+  shredder.DestroyDevice(device, false, Silent(options));
   return Report(shredder, shredder.LastIntShredResult(), L"overwritten", device);
 }
 
@@ -318,6 +323,7 @@ int wmain(int argc, wchar_t** argv) {
   shredder.SetIntMethod(options.Method);
   shredder.SetIntPasses(options.Passes);
   shredder.SetShredHardLinks(options.HardLinks);
+  if (!options.Progress && !Silent(options)) shredder.SetDisplay(ConsoleProgressLine());
   shredder.SetOnCheckForUserCancel([](TShredder*, bool& userCancelled) { userCancelled = userCancelled || ConsoleCancel; });
   const std::wstring& command = options.Command;
   if (command == L"slack") return Slack(shredder, options);
