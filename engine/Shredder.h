@@ -166,11 +166,29 @@ public:
   bool GenerateOverwriteData(int32_t passNumber, TShredBlock& block, size_t bytesUsed);
 
   // --- Public operations ------------------------------------------------------------------
+  // Each clears FailureReason when it starts and leaves there why it did not succeed. A TShredResult
+  // is srSuccess when everything was done, srError when something failed, srUserCancel when the
+  // user's cancel (a progress's Cancel or OnCheckForUserCancel) stopped it. A silent operation shows
+  // nothing; otherwise the Display shows its progress. None of them throws unless it says so.
+
+  // Overwrites a file (slack, then contents in every pass) and deletes it, or a folder tree, deepest
+  // first. An item whose overwrite failed is kept where it is.
   TShredResult DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly);
+  // Overwrites a device whole; true when that succeeded. LastIntShredResult tells a cancel from a
+  // failure.
   bool DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent);
+  // srSuccess only when the drive was filled until it refused, every filler was overwritten and
+  // everything the run made was removed again.
   TShredResult OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent);
+  // The slack of every file on the drive; those that could not be treated are listed afterwards
+  // (not silent) and do not make the result a failure.
   TShredResult OverwriteAllFileSlacks(wchar_t driveLetter, bool silent);
+  // True when the slack behind the file's end was overwritten; the file keeps its contents, length,
+  // attributes and last-write time.
   bool OverwriteFileSlack(const std::wstring& filename);
+  // Overwrites every value of the key tree, then deletes it; FailureReason is empty when that
+  // succeeded. A key without a root prefix, or a whole root, is left alone with a reason. Throws
+  // Exception when a value cannot be overwritten.
   void DestroyRegKey(const std::wstring& key);
 
   // --- Building blocks (public so that hosts and tests can reach them) -------------------
