@@ -238,8 +238,10 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
 
 // What one free-space run keeps while it goes: where its fillers are, which exist, and how far it got.
 struct TShredder::TFreeSpaceRun {
+  wchar_t Letter = 0;  // upper case
   std::wstring Root;
   std::wstring Folder;
+  TFileHandle Lock;  // held for the whole run: another run can tell that this one is alive
   IShredProgress* Dialog = nullptr;
   int64_t FreeAtStart = 0;  // the progress counts what was filled of it
   TShredFreeSpaceBlockObj BlankBlock;
@@ -332,6 +334,68 @@ bool TShredder::RemoveFillers(TFreeSpaceRun& run) {
   return removed;
 }
 
+bool TShredder::OpenFreeSpaceRun(TFreeSpaceRun& run) {
+  // Another run fills this drive: both would fail, and its folder is not a leftover.
+  if (LiveRunFolderIn(run.Root)) {
+    FFailureReason = VelFillPlaceholders(VelTranslateText(L"another free-space run is using drive %1:"),
+                                         {std::wstring(1, run.Letter)});
+    return false;
+  }
+  RemoveLeftoverFolders(*this, run.Root);
+  FFailureReason.clear();  // a leftover that would not go is no failure of this run
+  run.Folder = CreateFreeSpaceFolder(run.Root);
+  if (run.Folder.empty()) {  // a drive that is missing or read-only
+    NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
+    return false;
+  }
+  run.Lock = TakeLock(run.Folder, CREATE_NEW);
+  if (!run.Lock) {
+    NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
+    RemoveDirectoryW(run.Folder.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool TShredder::FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent) {
+  run.BlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FIntFreeSpcFileCreationBlkSize, 0), 0);
+  const int64_t freeSpace = FreeSpace(run.Root);
+  run.FreeAtStart = freeSpace;
+  const std::unique_ptr<IShredProgress> dialog =
+      ShowProgress(silent, TProgressKind::FreeSpace,
+                   VelFillPlaceholders(VelTranslateText(L"Shredding free space on drive %1:"),
+                                       {std::wstring(1, run.Letter)}),
+                   freeSpace);
+  run.Dialog = dialog.get();
+  // Two rounds. While the first round's fillers grow, the file system keeps its records of them in
+  // blocks of the free space, which it may write only to its journal before the fillers go; freed
+  // again, those blocks take the second round's data. The second round is one filler that grows
+  // until the drive refuses: a file that keeps growing is given the free blocks one after another,
+  // small holes included, where new files of a size are given the large free extents first and
+  // leave the small holes (where small deleted files lay) for last, which a file system that keeps
+  // a reserve never hands out.
+  if (!FillFreeSpace(run, FreeSpaceFillerSize(freeSpace, FIntFreeSpcSmartFileSize, FIntFreeSpcFileSize)))
+    return false;
+  FFreeSpaceReserve = HeldInReserve(run.Root);
+  if (!RemoveFillers(run) || !FillFreeSpace(run, 0)) return false;
+  TakeFreeRecords(run);
+  return true;
+}
+
+bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run) {
+  // Fillers first, then the record tree; the lock goes before the folder, empty by then, goes last.
+  const std::wstring records = run.Folder + L"\\" + RecordsName;
+  const bool removed = RemoveFillers(run) &&
+                       (GetFileAttributesW(records.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveRunTree(records));
+  run.Lock.Reset();
+  if (!removed) return false;
+  if (!RemoveDirectoryW(run.Folder.c_str())) {
+    NoteFailure(L"Cannot remove the folder %1", run.Folder, GetLastError());
+    return false;
+  }
+  return true;
+}
+
 TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent) {
   FFailureReason.clear();
   FFreeSpaceReserve = 0;
@@ -343,77 +407,21 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
     return srError;
   }
 
-  const wchar_t letter = VelAsciiUpper(driveLetter);
   TFreeSpaceRun run;
-  run.Root = DriveRoot(letter);
-  // Another run fills this drive: both would fail, and its folder is not a leftover.
-  if (LiveRunFolderIn(run.Root)) {
-    FFailureReason = VelFillPlaceholders(VelTranslateText(L"another free-space run is using drive %1:"),
-                                         {std::wstring(1, letter)});
-    return srError;
-  }
-  RemoveLeftoverFolders(*this, run.Root);
-  FFailureReason.clear();  // a leftover that would not go is no failure of this run
-  run.Folder = CreateFreeSpaceFolder(run.Root);
-  if (run.Folder.empty()) {  // a drive that is missing or read-only
-    NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
-    return srError;
-  }
-  TFileHandle lock = TakeLock(run.Folder, CREATE_NEW);
-  if (!lock) {
-    NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
-    RemoveDirectoryW(run.Folder.c_str());
-    return srError;
-  }
-
-  const TShredResult filled = Guarded(
-      [&] {
-        run.BlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FIntFreeSpcFileCreationBlkSize, 0), 0);
-        const int64_t freeSpace = FreeSpace(run.Root);
-        run.FreeAtStart = freeSpace;
-        const std::unique_ptr<IShredProgress> dialog =
-            ShowProgress(silent, TProgressKind::FreeSpace,
-                         VelFillPlaceholders(VelTranslateText(L"Shredding free space on drive %1:"),
-                                             {std::wstring(1, letter)}),
-                         freeSpace);
-        run.Dialog = dialog.get();
-        // Two rounds. While the first round's fillers grow, the file system keeps its records of
-        // them in blocks of the free space, which it may write only to its journal before the
-        // fillers go; freed again, those blocks take the second round's data. The second round is
-        // one filler that grows until the drive refuses: a file that keeps growing is given the
-        // free blocks one after another, small holes included, where new files of a size are given
-        // the large free extents first and leave the small holes (where small deleted files lay)
-        // for last, which a file system that keeps a reserve never hands out.
-        if (!FillFreeSpace(run, FreeSpaceFillerSize(freeSpace, FIntFreeSpcSmartFileSize, FIntFreeSpcFileSize)))
-          return false;
-        FFreeSpaceReserve = HeldInReserve(run.Root);
-        if (!RemoveFillers(run) || !FillFreeSpace(run, 0)) return false;
-        TakeFreeRecords(run);
-        return true;
-      },
-      L"Cannot overwrite the free space of %1", run.Root);
-  run.Dialog = nullptr;  // the window went with the step
-  bool failed = filled == srError;
-  const bool cancelled = filled == srUserCancel;
+  run.Letter = VelAsciiUpper(driveLetter);
+  run.Root = DriveRoot(run.Letter);
+  if (!OpenFreeSpaceRun(run)) return srError;
+  const TShredResult filled = Guarded([&] { return FillAndOverwriteFreeSpace(run, silent); },
+                                      L"Cannot overwrite the free space of %1", run.Root);
+  run.Dialog = nullptr;  // the progress went with the step
   // The fillers fill the drive: they go whatever happened (an exception of any kind included), and
-  // where they cannot, the drive is left full, which is a failure whatever the run came to. The
-  // folder, empty by then, goes last.
+  // where they cannot, the drive is left full, which is a failure whatever the run came to.
   const std::wstring runReason = FFailureReason;
-  const std::wstring records = run.Folder + L"\\" + RecordsName;
-  const bool removed = RemoveFillers(run) &&
-                       (GetFileAttributesW(records.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveRunTree(records));
-  lock.Reset();
-  if (!removed) {
-    failed = true;
-  } else if (!RemoveDirectoryW(run.Folder.c_str())) {
-    failed = true;
-    NoteFailure(L"Cannot remove the folder %1", run.Folder, GetLastError());
-  } else {
-    FFailureReason = runReason;
-  }
-  if (failed) {
+  const bool closed = CloseFreeSpaceRun(run);
+  if (closed) FFailureReason = runReason;
+  if (!closed || filled == srError) {
     FFreeSpaceReserve = 0;
     return srError;
   }
-  return cancelled ? srUserCancel : srSuccess;
+  return filled;
 }

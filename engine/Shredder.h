@@ -209,6 +209,15 @@ private:
                          IShredProgress* progressDlg);
   // One free-space run's state (FreeSpace.cpp).
   struct TFreeSpaceRun;
+  // The start of a free-space run: no other run on the drive, leftovers of crashed runs removed, the
+  // run's folder made and its lock taken; false (with the reason noted) when it cannot start.
+  bool OpenFreeSpaceRun(TFreeSpaceRun& run);
+  // The two rounds of fillers and the record tree, with the progress shown unless silent; false when
+  // a step failed. Throws the user's cancel.
+  bool FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent);
+  // Removes everything the run made, its folder last; false (with the reason noted) when something
+  // stays.
+  bool CloseFreeSpaceRun(TFreeSpaceRun& run);
   // Fills the drive with fillers of the size (the last one until the drive refuses), each overwritten
   // with the method; false when a step failed. Throws the user's cancel.
   bool FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize);
