@@ -10,6 +10,7 @@
 #include "app/CliOutput.h"
 #include "app/ShredRun.h"
 #include "base/Exception.h"
+#include "engine/ShredMethods.h"
 #include "gui/Forms.h"
 #include "util/ItemPath.h"
 #include "util/SystemLibrary.h"
@@ -77,19 +78,6 @@ struct TOptions {
   std::vector<std::wstring> Items;
 };
 
-std::optional<TShredMethod> MethodNamed(const std::wstring& name) {
-  struct TName {
-    const wchar_t* Text;
-    TShredMethod Method;
-  };
-  static const TName Names[] = {{L"zeros", smZeros},   {L"ones", smOnes},       {L"random", smPseudorandom},
-                                {L"rcmp", smRCMP},     {L"dod", smUSDOD_E},     {L"dod7", smUSDOD_ECE},
-                                {L"gutmann", smGutmann}};
-  for (const TName& n : Names)
-    if (name == n.Text) return n.Method;
-  return std::nullopt;
-}
-
 // The upper-case letter of "C", "C:" or "C:\\"; 0 for anything else.
 wchar_t DriveLetterOf(const std::wstring& text) {
   if (text.empty() || text.size() > 3) return 0;
@@ -119,7 +107,7 @@ std::wstring ParseArguments(const std::vector<std::wstring>& args, TOptions& opt
       if (i + 1 >= args.size()) return arg + L" needs a value";
       const std::wstring& value = args[++i];
       if (arg == L"--method") {
-        const auto method = MethodNamed(value);
+        const auto method = MethodOfCliName(value);
         if (!method) return L"unknown method: " + value;
         options.Method = *method;
       } else {
