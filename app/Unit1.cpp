@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/ShredRun.h"
+#include "engine/ShredMethods.h"
 #include "ui/FileList_U.h"
 #include "ui/Veli18n.h"
 #include "util/ItemPath.h"
@@ -14,17 +15,6 @@
 
 namespace {
 
-const wchar_t* const MethodNames[] = {
-    L"Zeros",
-    L"Pseudorandom data",
-    L"RCMP (DSX)",
-    L"US DoD 5220.22-M (E) 3x",
-    L"US DoD 5220.22-M (ECE) 7x",
-    L"Gutmann (35 pass)",
-};
-
-// The engine method behind each entry of the method list (the list offers no "Ones").
-const TShredMethod MethodOfIndex[] = {smZeros, smPseudorandom, smRCMP, smUSDOD_E, smUSDOD_ECE, smGutmann};
 // The entry chosen when the window opens: US DoD 5220.22-M (E) 3x.
 constexpr int DefaultMethodIndex = 3;
 
@@ -80,7 +70,8 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   btn2 = Find<TButton>(L"btn2");
   btn4 = Find<TButton>(L"btn4");
   chk1 = Find<TCheckBox>(L"chk1");
-  for (const wchar_t* name : MethodNames) cbb1->Add(name);
+  for (const TShredMethodName& name : ShredMethodNames())
+    if (name.WindowTitle) cbb1->Add(name.WindowTitle);
   cbb1->SetItemIndex(DefaultMethodIndex);
 
   DropFileTarget1 = new TDropFileTarget(this);
@@ -135,8 +126,7 @@ void TForm1::btn1Click() {
   } guard(*this);
   btn3->Show();
   const int index = cbb1->ItemIndex();
-  if (index >= 0 && index < static_cast<int>(std::size(MethodOfIndex)))
-    ShredderObj->SetIntMethod(MethodOfIndex[index]);
+  if (const auto method = MethodOfWindowIndex(index)) ShredderObj->SetIntMethod(*method);
 
   // The items of this run; what is dropped on the list meanwhile waits for the next one.
   const std::vector<std::wstring> items = lst1->Items();

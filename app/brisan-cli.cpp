@@ -2,11 +2,10 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cwchar>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/CliArguments.h"
 #include "app/CliOutput.h"
 #include "app/ConsoleProgress.h"
 #include "app/ShredRun.h"
@@ -20,44 +19,6 @@ namespace {
 
 enum TExitCode { ecAllDone = 0, ecFailed = 1, ecUsage = 2, ecCancelled = 3 };
 
-const wchar_t HelpText[] =
-    L"Usage: brisan-cli [OPTIONS] COMMAND ARGUMENTS\n"
-    L"\n"
-    L"Commands:\n"
-    L"  shred ITEM...        shred files and folders: the slack space of every file is overwritten,\n"
-    L"                       then its contents in every pass of the method (each pass flushed to the\n"
-    L"                       disk); the file is renamed, emptied, stamped 1 January 1980 and deleted.\n"
-    L"                       Folders go with everything in them, hidden and system files included,\n"
-    L"                       deepest first. Links are removed as links; what they point to stays.\n"
-    L"                       Drive, volume and share roots, the Windows folder and files with other\n"
-    L"                       names (hard links) are refused untouched; an item whose overwrite\n"
-    L"                       failed is kept.\n"
-    L"  slack FILE...        overwrite only the slack space behind the end of each file; the files\n"
-    L"                       keep their contents, length, attributes and last-write time.\n"
-    L"  free-space DRIVE     overwrite the free space of a drive (C, C: or C:\\) with filler files,\n"
-    L"                       in two rounds until the drive refuses; each is overwritten with the\n"
-    L"                       method and removed again. One run per drive at a time.\n"
-    L"  drive-slack DRIVE    overwrite the slack space of every file on a drive and list the files\n"
-    L"                       that could not be treated (hidden and system folders are not entered).\n"
-    L"  device \\\\.\\X:        overwrite a whole volume with the method. Asks first.\n"
-    L"  registry KEY         overwrite every value of a registry key tree, then delete the tree;\n"
-    L"                       KEY begins with HKCR\\, HKCU\\, HKLM\\, HKU\\, HKCC\\ or HKDD\\. Asks first.\n"
-    L"\n"
-    L"Options:\n"
-    L"  --method M   zeros, ones, random (the default), rcmp (3 passes), dod (3 passes),\n"
-    L"               dod7 (7 passes) or gutmann (35 passes)\n"
-    L"  --passes N   number of passes of zeros, ones and random (default 1)\n"
-    L"  --progress   show progress windows\n"
-    L"  --yes        do not ask before destroying a volume or a key tree\n"
-    L"  --hard-links shred files that have other names (hard links) too, which leaves those names\n"
-    L"               empty; without it such files are refused, untouched\n"
-    L"  --help       show this text\n"
-    L"\n"
-    L"One line is printed per item (done, failed with the reason, or cancelled), then a summary.\n"
-    L"Ctrl+C cancels at the engine's next check; no further item is started.\n"
-    L"\n"
-    L"Exit status: 0 everything was done, 1 something failed, 2 usage error, 3 cancelled.\n";
-
 std::atomic<bool> ConsoleCancel{false};
 
 BOOL WINAPI OnConsoleCtrl(DWORD type) {
@@ -68,98 +29,9 @@ BOOL WINAPI OnConsoleCtrl(DWORD type) {
   return FALSE;
 }
 
-struct TOptions {
-  TShredMethod Method = smPseudorandom;
-  int32_t Passes = 1;
-  bool Progress = false;
-  bool Yes = false;
-  bool HardLinks = false;
-  std::wstring Command;
-  std::vector<std::wstring> Items;
-};
-
-std::optional<TShredMethod> MethodNamed(const std::wstring& name) {
-  struct TName {
-    const wchar_t* Text;
-    TShredMethod Method;
-  };
-  static const TName Names[] = {{L"zeros", smZeros},   {L"ones", smOnes},       {L"random", smPseudorandom},
-                                {L"rcmp", smRCMP},     {L"dod", smUSDOD_E},     {L"dod7", smUSDOD_ECE},
-                                {L"gutmann", smGutmann}};
-  for (const TName& n : Names)
-    if (name == n.Text) return n.Method;
-  return std::nullopt;
-}
-
-// The upper-case letter of "C", "C:" or "C:\\"; 0 for anything else.
-wchar_t DriveLetterOf(const std::wstring& text) {
-  if (text.empty() || text.size() > 3) return 0;
-  const wchar_t letter = VelAsciiUpper(text[0]);
-  if (letter < L'A' || letter > L'Z') return 0;
-  if (text.size() >= 2 && text[1] != L':') return 0;
-  if (text.size() == 3 && text[2] != L'\\') return 0;
-  return letter;
-}
-
-// Parses the arguments; an error message when they make no sense.
-std::wstring ParseArguments(const std::vector<std::wstring>& args, TOptions& options, bool& help) {
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::wstring& arg = args[i];
-    if (!optionsEnded && arg == L"--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && (arg == L"--help" || arg == L"-h" || arg == L"/?")) {
-      help = true;
-    } else if (!optionsEnded && arg == L"--progress") {
-      options.Progress = true;
-    } else if (!optionsEnded && arg == L"--yes") {
-      options.Yes = true;
-    } else if (!optionsEnded && arg == L"--hard-links") {
-      options.HardLinks = true;
-    } else if (!optionsEnded && (arg == L"--method" || arg == L"--passes")) {
-      if (i + 1 >= args.size()) return arg + L" needs a value";
-      const std::wstring& value = args[++i];
-      if (arg == L"--method") {
-        const auto method = MethodNamed(value);
-        if (!method) return L"unknown method: " + value;
-        options.Method = *method;
-      } else {
-        wchar_t* end = nullptr;
-        const long passes = std::wcstol(value.c_str(), &end, 10);
-        if (value.empty() || *end != 0 || passes < 1 || passes > 1000) return L"--passes needs a number from 1 to 1000";
-        options.Passes = static_cast<int32_t>(passes);
-      }
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == L'-' && arg[1] == L'-') {
-      return L"unknown option: " + arg;
-    } else if (options.Command.empty()) {
-      options.Command = arg;
-    } else {
-      options.Items.push_back(arg);
-    }
-  }
-  if (help) return {};
-  if (options.Command.empty()) return L"no command given";
-  const std::wstring& command = options.Command;
-  if (command == L"shred" || command == L"slack") {
-    if (options.Items.empty()) return L"no item given";
-    for (const std::wstring& item : options.Items)
-      if (item.empty()) return L"an item is empty (\"\")";
-    return {};
-  }
-  if (command != L"free-space" && command != L"drive-slack" && command != L"device" && command != L"registry")
-    return L"unknown command: " + command;
-  if (options.Items.size() != 1) return command + L" takes exactly one argument";
-  const std::wstring& target = options.Items[0];
-  if ((command == L"free-space" || command == L"drive-slack") && !DriveLetterOf(target))
-    return L"not a drive: " + target + L" (write C, C: or C:\\)";
-  if (command == L"device" && !IsDeviceName(target))
-    return L"not a device name: " + target + L" (write \\\\.\\X: or \\\\.\\PhysicalDriveN)";
-  return {};
-}
-
 // Whether an operation shows nothing: neither the progress windows that were asked for nor the
 // progress line, which a terminal gets unless it is turned off.
-bool Silent(const TOptions& options) { return !options.Progress && !ErrorIsTerminal(); }
+bool Silent(const TCliOptions& options) { return !options.Progress && (options.Quiet || !ErrorIsTerminal()); }
 
 bool Exists(const std::wstring& item) { return GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -168,7 +40,7 @@ std::wstring ReasonOf(const TShredder& shredder, const std::wstring& fallback) {
   return shredder.FailureReason().empty() ? fallback : shredder.FailureReason();
 }
 
-int Slack(TShredder& shredder, const TOptions& options) {
+int Slack(TShredder& shredder, const TCliOptions& options) {
   int treated = 0, failed = 0;
   for (const std::wstring& file : options.Items) {
     if (shredder.OverwriteFileSlack(file)) {
@@ -184,7 +56,7 @@ int Slack(TShredder& shredder, const TOptions& options) {
   return failed ? ecFailed : ecAllDone;
 }
 
-int Shred(TShredder& shredder, const TOptions& options) {
+int Shred(TShredder& shredder, const TCliOptions& options) {
   int shredded = 0, failed = 0, cancelled = 0, skipped = 0;
   for (const std::wstring& item : options.Items) {
     if (ConsoleCancel) {
@@ -232,7 +104,7 @@ int Report(const TShredder& shredder, TShredResult result, const std::wstring& d
 }
 
 // The drive named by the command's argument, as "X:"; says so and gives empty when there is none.
-std::wstring ExistingDrive(const TOptions& options) {
+std::wstring ExistingDrive(const TCliOptions& options) {
   const wchar_t letter = DriveLetterOf(options.Items[0]);
   const std::wstring root = VelDriveRoot(letter);
   const UINT type = GetDriveTypeW(root.c_str());
@@ -241,7 +113,7 @@ std::wstring ExistingDrive(const TOptions& options) {
   return {};
 }
 
-int FreeSpace(TShredder& shredder, const TOptions& options) {
+int FreeSpace(TShredder& shredder, const TCliOptions& options) {
   const std::wstring drive = ExistingDrive(options);
   if (drive.empty()) return ecFailed;
   const TShredResult result = shredder.OverwriteDriveFreeSpace(drive[0], Silent(options));
@@ -250,7 +122,7 @@ int FreeSpace(TShredder& shredder, const TOptions& options) {
                 reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
 }
 
-int DriveSlack(TShredder& shredder, const TOptions& options) {
+int DriveSlack(TShredder& shredder, const TCliOptions& options) {
   const std::wstring drive = ExistingDrive(options);
   if (drive.empty()) return ecFailed;
   const std::wstring root = drive + L"\\";
@@ -275,7 +147,7 @@ bool Confirmed(const std::wstring& question) {
   return answer == "yes" || answer.rfind("yes\r", 0) == 0 || answer.rfind("yes\n", 0) == 0;
 }
 
-int Device(TShredder& shredder, const TOptions& options) {
+int Device(TShredder& shredder, const TCliOptions& options) {
   const std::wstring& device = options.Items[0];
   if (!options.Yes && !Confirmed(L"Everything on " + device + L" will be overwritten.")) {
     PrintLine(L"cancelled: " + device);
@@ -285,7 +157,7 @@ int Device(TShredder& shredder, const TOptions& options) {
   return Report(shredder, shredder.LastIntShredResult(), L"overwritten", device);
 }
 
-int Registry(TShredder& shredder, const TOptions& options) {
+int Registry(TShredder& shredder, const TCliOptions& options) {
   const std::wstring& key = options.Items[0];
   if (!options.Yes && !Confirmed(L"The key " + key + L" and everything below it will be destroyed.")) {
     PrintLine(L"cancelled: " + key);
@@ -305,16 +177,15 @@ int Registry(TShredder& shredder, const TOptions& options) {
 int wmain(int argc, wchar_t** argv) {
   RestrictDllSearchToSystemFolder();
   const std::vector<std::wstring> args(argv + 1, argv + argc);
-  TOptions options;
-  bool help = false;
-  const std::wstring error = ParseArguments(args, options, help);
-  if (help) {
-    Print(HelpText);
-    return ecAllDone;
-  }
-  if (!error.empty()) {
-    PrintError(L"brisan-cli: " + error + L"\nTry 'brisan-cli --help'.");
+  const TCliArguments parsed = ParseCliArguments(args);
+  if (const auto* error = std::get_if<TCliUsageError>(&parsed)) {
+    PrintError(L"brisan-cli: " + error->Text + L"\nTry 'brisan-cli --help'.");
     return ecUsage;
+  }
+  const TCliOptions& options = std::get<TCliOptions>(parsed);
+  if (options.Help) {
+    Print(CliHelpText);
+    return ecAllDone;
   }
 
   SetConsoleCtrlHandler(&OnConsoleCtrl, TRUE);

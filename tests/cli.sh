@@ -57,7 +57,8 @@ grep -q -F 'cancelled: S:\cli-test\big.bin' "$scratch/out.txt" || fail "Ctrl+C: 
 [ -e "$scratch/after.txt" ] || fail "Ctrl+C: the next item was shredded all the same"
 
 # The progress line: on a terminal (script gives the program one) it is drawn while the item
-# is overwritten and wiped before the item's line; where standard error is a file there is none.
+# is overwritten and wiped before the item's line; with --quiet, or where standard error is a file,
+# there is none.
 head -c 30000000 /dev/zero > "$scratch/line.bin"
 script -q -e -c "\"$WINELOADER\" \"$BUILD_DIR/brisan-cli.exe\" --method dod shred 'S:\\cli-test\\line.bin'" \
   "$scratch/tty.txt" >/dev/null 2>&1 </dev/null || fail "on a terminal: exit $?: $(cat -A "$scratch/tty.txt")"
@@ -65,6 +66,11 @@ grep -q -a -E $'Shredding \\(.*pass [1-3]/3\\) .*line\\.bin +[0-9]+%' "$scratch/
   fail "on a terminal: no progress line: $(cat -A "$scratch/tty.txt")"
 grep -q -a -F 'shredded: S:\cli-test\line.bin' "$scratch/tty.txt" || fail "on a terminal: $(cat -A "$scratch/tty.txt")"
 [ -e "$scratch/line.bin" ] && fail "on a terminal: line.bin is still there"
+head -c 30000000 /dev/zero > "$scratch/line.bin"
+script -q -e -c "\"$WINELOADER\" \"$BUILD_DIR/brisan-cli.exe\" --quiet --method dod shred 'S:\\cli-test\\line.bin'" \
+  "$scratch/tty.txt" >/dev/null 2>&1 </dev/null || fail "--quiet: exit $?: $(cat -A "$scratch/tty.txt")"
+grep -q -a -F '%' "$scratch/tty.txt" && fail "--quiet: a progress line: $(cat -A "$scratch/tty.txt")"
+grep -q -a -F 'shredded: S:\cli-test\line.bin' "$scratch/tty.txt" || fail "--quiet: $(cat -A "$scratch/tty.txt")"
 head -c 30000000 /dev/zero > "$scratch/line.bin"
 brisan_cli --method dod shred 'S:\cli-test\line.bin' > "$scratch/out.txt" 2> "$scratch/err.txt" </dev/null ||
   fail "redirected: exit $?"
