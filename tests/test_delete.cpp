@@ -43,18 +43,6 @@ FILETIME Stamp1980() {
   return utc;
 }
 
-std::vector<std::wstring> Entries(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  const TFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &data));
-  if (!search) return names;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(search.Get(), &data));
-  return names;
-}
-
 }  // namespace
 
 TEST(GenerateRandomName, KeepsTheLastFullStopAndReplacesEverythingElse) {
@@ -92,7 +80,7 @@ TEST(DeleteFileOrDir, RemovesFilesOfEveryKindOfName) {
     ASSERT_TRUE(FileExists(path));
     EXPECT_EQ(shredder.DeleteFileOrDir(path), srSuccess) << path.size() << " " << shredder.FailureReason().size();
     EXPECT_FALSE(FileExists(path));
-    EXPECT_TRUE(Entries(dir.Path()).empty()) << "the file left something behind";
+    EXPECT_TRUE(EntriesOf(dir.Path()).empty()) << "the file left something behind";
   }
 }
 
@@ -134,7 +122,7 @@ TEST(DeleteFileOrDir, AFileWhoseDeletionWaitsForAnotherProgramIsStillThere) {
   EXPECT_NE(shredder.FailureReason().find(L"still there"), std::wstring::npos) << shredder.FailureReason();
   EXPECT_EQ(shredder.LeftAs(), dir / L"a");
   holder.Reset();
-  EXPECT_TRUE(Entries(dir.Path()).empty());
+  EXPECT_TRUE(EntriesOf(dir.Path()).empty());
 }
 
 TEST(DeleteFileOrDir, TheLongNameIsCutTo259Characters) {
@@ -176,7 +164,7 @@ TEST(DeleteFileOrDir, EmptiesAndRemovesAFolderWithAHiddenSubfolder) {
 
   TShredder shredder;
   EXPECT_EQ(shredder.DeleteFileOrDir(folder), srSuccess) << shredder.FailureReason().size();
-  EXPECT_TRUE(Entries(dir.Path()).empty());
+  EXPECT_TRUE(EntriesOf(dir.Path()).empty());
 }
 
 TEST(DeleteFileOrDir, AMissingItemIsAnError) {
@@ -185,7 +173,7 @@ TEST(DeleteFileOrDir, AMissingItemIsAnError) {
   EXPECT_EQ(shredder.DeleteFileOrDir(dir / L"missing.txt"), srError);
   EXPECT_EQ(shredder.DeleteFileOrDir(dir / L"missing\\deeper"), srError);
   EXPECT_FALSE(shredder.FailureReason().empty());
-  EXPECT_TRUE(Entries(dir.Path()).empty());
+  EXPECT_TRUE(EntriesOf(dir.Path()).empty());
 }
 
 TEST(DeleteFileOrDir, AFileHeldOpenElsewhereIsLeftWhole) {

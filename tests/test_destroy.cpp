@@ -20,7 +20,6 @@ using namespace testing_support;
 
 namespace {
 
-std::vector<uint8_t> Bytes(size_t count, uint8_t value) { return std::vector<uint8_t>(count, value); }
 
 // An engine that writes zeros and remembers the name of every item it starts a pass over.
 struct RecordingShredder {
@@ -76,12 +75,6 @@ std::string AwaitText(const std::wstring& path) {
 }
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
-
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s)
-    if (c >= L'A' && c <= L'Z') c = c - L'A' + L'a';
-  return s;
-}
 
 }  // namespace
 

@@ -19,22 +19,18 @@
 #include "ui/VelDialogs.h"
 
 using testing_support::DirExists;
+using testing_support::EntriesOf;
 using testing_support::FileExists;
 using testing_support::MakeDir;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchDir;
+using testing_support::SizeOf;
 using testing_support::WriteFileText;
 
 namespace {
 
 constexpr int64_t MiB = 1048576;
 const wchar_t DialogTitle[] = L"Shredding free space on drive S:";
-
-int64_t SizeOf(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
 
 // Bytes of all files below a folder.
 int64_t BytesIn(const std::wstring& folder) {
@@ -46,12 +42,6 @@ int64_t BytesIn(const std::wstring& folder) {
       total += (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
   });
   return total;
-}
-
-std::vector<std::wstring> EntriesOf(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { names.push_back(found.cFileName); });
-  return names;
 }
 
 struct TCaptionSearch {

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int64_t Cluster = 4096;  // S: under Wine
 
-std::vector<uint8_t> Bytes(size_t count, uint8_t value) { return std::vector<uint8_t>(count, value); }
 
 // Records the events of an overwrite. Host data is the pass number in every byte, so what a file
 // holds afterwards tells which pass wrote each block.

@@ -43,12 +43,6 @@ FileState StateOf(const std::wstring& path) {
   return {ReadFileBytes(path), data.dwFileAttributes, data.ftLastWriteTime};
 }
 
-int64_t SizeOf(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-  return (int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-}
-
 // A file with an odd last-write time (odd seconds and a fraction, which the DOS form would lose).
 void MakeFile(const std::wstring& path, size_t size, DWORD attributes) {
   WriteFileBytes(path, Contents(size));

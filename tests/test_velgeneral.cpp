@@ -13,6 +13,7 @@
 #include "util/VelWinHttp_API.h"
 #include "util/VelWindows64.h"
 
+using testing_support::Lower;
 using testing_support::ScratchDir;
 
 namespace {
@@ -22,11 +23,6 @@ std::wstring LastElement(const std::wstring& path) { return path.substr(path.rfi
 bool IsShortName(const std::wstring& name) {
   static const std::wregex shape(L"[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?");
   return std::regex_match(name, shape);
-}
-
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
 }
 
 // ---- Short and long forms

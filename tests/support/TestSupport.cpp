@@ -6,6 +6,7 @@
 #include "util/VelGeneral.h"
 
 #include <cstdlib>
+#include <cwctype>
 #include <stdexcept>
 
 namespace testing_support {
@@ -73,6 +74,25 @@ bool DirExists(const std::wstring& path) {
 void MakeDir(const std::wstring& path) {
   if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
     throw std::runtime_error("cannot create a test folder");
+}
+
+std::vector<uint8_t> Bytes(size_t count, uint8_t value) { return std::vector<uint8_t>(count, value); }
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+int64_t SizeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+std::vector<std::wstring> EntriesOf(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { names.push_back(found.cFileName); });
+  return names;
 }
 
 void RemoveTree(const std::wstring& path) {

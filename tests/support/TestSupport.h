@@ -43,6 +43,14 @@ std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 bool DirExists(const std::wstring& path);
 void MakeDir(const std::wstring& path);
+// count bytes of the one value.
+std::vector<uint8_t> Bytes(size_t count, uint8_t value);
+// The text with every letter in lower case.
+std::wstring Lower(std::wstring text);
+// Length of a file in bytes; -1 when it cannot be read.
+int64_t SizeOf(const std::wstring& path);
+// Names of a folder's entries ("." and ".." left out) in the order the system lists them.
+std::vector<std::wstring> EntriesOf(const std::wstring& folder);
 // Removes a file or a whole tree, whatever its attributes; missing paths are fine.
 void RemoveTree(const std::wstring& path);
 
