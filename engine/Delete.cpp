@@ -94,67 +94,77 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
       case TLinkKind::None: break;
     }
 
-    const std::wstring folder = FolderOf(name);
-    std::wstring named = name;
-    const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
-    // Failed renames are no errors: the item goes on under the name it has.
-    if (!randomName.empty() && MoveFileW(named.c_str(), (folder + randomName).c_str())) named = folder + randomName;
-
-    std::wstring current = FreeOneLetterName(folder, named);
-    const std::wstring longPath = LongPathIn(folder);
-    if (MoveFileW(named.c_str(), longPath.c_str())) {
-      if (!MoveFileW(longPath.c_str(), current.c_str())) current = longPath;
-    } else {
-      current = named;
-    }
-
+    const std::wstring current = WipeName(name);
     const DWORD attributes = GetFileAttributesW(current.c_str());
     // Attributes that cannot be read count as a folder: the walk of a missing folder is empty and
     // its removal fails, which is the error a missing item deserves.
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      TVelFileIterator entries;
-      entries.SetDirectory(current);
-      entries.SetRecurseSubDirs(false);
-      entries.SetIncludeDirNames(true);
-      entries.SetOmitStartDirPrefix(false);
-      entries.Reset();
-      for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
-        const TShredResult result = DeleteFileOrDir(entry);
-        if (result != srSuccess) {
-          FLeftAs = ItemDisplayForm(current);  // the folder stays with what is left in it
-          return result;
-        }
-      }
-      if (!RemoveDirectoryW(current.c_str())) {
-        NoteFailure(L"Cannot remove the folder %1", current, GetLastError());
-        FLeftAs = ItemDisplayForm(current);
-        return srError;
-      }
-      return StillThere(current);
-    }
-
-    {
-      const TFileHandle file(CreateFileW(current.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
-      // Where the file cannot be opened it cannot be emptied either; it may still be deletable.
-      if (file) {
-        const LARGE_INTEGER start{};
-        SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN);
-        SetEndOfFile(file.Get());
-        VelSetFileTimesFromDos(file.Get(), StampDosDateTime);
-      }
-    }
-    if (!DeleteFileW(current.c_str())) {
-      NoteFailure(L"Cannot delete %1", current, GetLastError());
-      FLeftAs = ItemDisplayForm(current);
-      return srError;
-    }
-    return StillThere(current);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return DeleteFolderWithEntries(current);
+    return EmptyStampAndDelete(current);
   } catch (const std::exception& e) {
     NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
     FLeftAs = ItemDisplayForm(name);
     return srError;
   }
+}
+
+std::wstring TShredder::WipeName(const std::wstring& name) {
+  const std::wstring folder = FolderOf(name);
+  std::wstring named = name;
+  const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
+  // Failed renames are no errors: the item goes on under the name it has.
+  if (!randomName.empty() && MoveFileW(named.c_str(), (folder + randomName).c_str())) named = folder + randomName;
+
+  std::wstring current = FreeOneLetterName(folder, named);
+  const std::wstring longPath = LongPathIn(folder);
+  if (MoveFileW(named.c_str(), longPath.c_str())) {
+    if (!MoveFileW(longPath.c_str(), current.c_str())) current = longPath;
+  } else {
+    current = named;
+  }
+  return current;
+}
+
+TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
+  TVelFileIterator entries;
+  entries.SetDirectory(folder);
+  entries.SetRecurseSubDirs(false);
+  entries.SetIncludeDirNames(true);
+  entries.SetOmitStartDirPrefix(false);
+  entries.Reset();
+  for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
+    const TShredResult result = DeleteFileOrDir(entry);
+    if (result != srSuccess) {
+      FLeftAs = ItemDisplayForm(folder);  // the folder stays with what is left in it
+      return result;
+    }
+  }
+  if (!RemoveDirectoryW(folder.c_str())) {
+    NoteFailure(L"Cannot remove the folder %1", folder, GetLastError());
+    FLeftAs = ItemDisplayForm(folder);
+    return srError;
+  }
+  return StillThere(folder);
+}
+
+TShredResult TShredder::EmptyStampAndDelete(const std::wstring& file) {
+  {
+    const TFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Where the file cannot be opened it cannot be emptied either; it may still be deletable.
+    if (handle) {
+      const LARGE_INTEGER start{};
+      SetFilePointerEx(handle.Get(), start, nullptr, FILE_BEGIN);
+      SetEndOfFile(handle.Get());
+      VelSetFileTimesFromDos(handle.Get(), StampDosDateTime);
+    }
+  }
+  if (!DeleteFileW(file.c_str())) {
+    NoteFailure(L"Cannot delete %1", file, GetLastError());
+    FLeftAs = ItemDisplayForm(file);
+    return srError;
+  }
+  return StillThere(file);
 }
 
 TShredResult TShredder::StillThere(const std::wstring& path) {

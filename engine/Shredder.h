@@ -211,6 +211,13 @@ private:
   // the system's text of the error code.
   void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
   void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
+  // Renames the item to a random name of its length, then through a long name to a free one-letter
+  // name, so that no directory entry keeps its old name; the name it ends under (failed renames leave it).
+  std::wstring WipeName(const std::wstring& name);
+  // Deletes each entry of the folder through the deletion step, then the folder itself.
+  TShredResult DeleteFolderWithEntries(const std::wstring& folder);
+  // Cuts the file to no length, stamps it with the earliest DOS date and deletes it.
+  TShredResult EmptyStampAndDelete(const std::wstring& file);
   // srSuccess when the path names nothing after a deletion that the system accepted; else the
   // failure, with the item left under that name.
   TShredResult StillThere(const std::wstring& path);
