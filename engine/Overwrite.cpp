@@ -74,27 +74,31 @@ void TShredder::CheckForUserCancel(TVelProgressDialog* ownDlg, TVelProgressDialo
   if (cancel) throw EUserCancel();
 }
 
-bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
-                                  TVelProgressDialog* progressDlg) {
+// The open item and the bytes that each pass writes; no file for a link, which holds no data of its own.
+struct TShredder::TOverwriteTarget {
+  TFileHandle File;
+  int64_t Offset = 0;
+  int64_t Length = 0;  // negative when the region starts beyond the end
+};
+
+bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, TOverwriteTarget& target) {
   const bool device = IsDevice(itemname);
   switch (device ? TLinkKind::None : LinkKindOf(itemname)) {
-    case TLinkKind::Link: return true;  // a link holds no data of its own, and its target is not the item
+    case TLinkKind::Link: return true;  // its target is not the item
     case TLinkKind::Disguised:
       NoteFailure(DisguisedLinkText, itemname);
       return false;
     case TLinkKind::None: break;
   }
-  bool userCancelled = false;
   const uint32_t clusterSize = GetClusterSize(itemname);
-  const int32_t passCount = PassCount();
 
   SetFileAttributesW(itemname.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the open
   int64_t size = 0;
   bool sizeKnown = false;
   // Asked before the open below, which holds the device without sharing.
   if (device) sizeKnown = DevicePartitionLength(GetDeviceDriveLetter(itemname), size);
-  const TFileHandle file(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+  TFileHandle file(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     NoteFailure(L"Cannot open %1 for overwriting", itemname, GetLastError());
     return false;
@@ -133,12 +137,68 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
   // Up to the end of the last cluster, so that the slack behind the data is overwritten too.
   const int64_t remainder = size % clusterSize;
   if (remainder != 0) size += clusterSize - remainder;
-  int64_t regionOffset = 0;
-  int64_t regionLength = size;
+  target.Offset = 0;
+  target.Length = size;
   if (quickShred) {
-    regionOffset = FIntSegmentOffset;
-    regionLength = std::min(FIntSegmentLength, size - FIntSegmentOffset);  // negative beyond the end
+    target.Offset = FIntSegmentOffset;
+    target.Length = std::min(FIntSegmentLength, size - FIntSegmentOffset);
   }
+  target.File = std::move(file);
+  return true;
+}
+
+bool TShredder::OverwritePass(const std::wstring& itemname, const TOverwriteTarget& target, int32_t pass,
+                              TShredBlock& block, const std::function<void(int64_t done)>& beforeBlock) {
+  const size_t blockSize = static_cast<size_t>(FIntFileBufferSize);
+  // The built-in methods fill only the part of the block that a pass writes (a small file needs
+  // far less than a whole block); the random sequence stays as if the whole block had been drawn.
+  const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(target.Length, 0, FIntFileBufferSize));
+
+  LARGE_INTEGER offset{};
+  offset.QuadPart = target.Offset;
+  if (!SetFilePointerEx(target.File.Get(), offset, nullptr, FILE_BEGIN)) {
+    NoteFailure(L"Cannot write to %1", itemname, GetLastError());
+    return false;
+  }
+  int64_t remaining = target.Length;
+  block.resize(blockSize);
+  if (!FOnOverwriteDataReq) GenerateOverwriteData(pass, block, bytesUsed);  // the built-in methods never fail
+  while (remaining > 0) {
+    beforeBlock(target.Length - remaining);
+    // A host's data comes fresh for every block.
+    if (FOnOverwriteDataReq && !GenerateOverwriteData(pass, block)) {
+      NoteFailure(L"No pass data to overwrite %1 with", itemname);
+      return false;
+    }
+    if (block.size() != blockSize) {  // a host that resized the block would have it written past its end
+      NoteFailure(L"The data block for %1 changed its length", itemname);
+      return false;
+    }
+    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(FIntFileBufferSize, remaining));
+    DWORD written = 0;
+    if (!WriteFile(target.File.Get(), block.data(), chunk, &written, nullptr) || written == 0) {
+      NoteFailure(L"Cannot write to %1", itemname, GetLastError());
+      return false;
+    }
+    remaining -= written;
+  }
+  // Write-through is not honoured everywhere (Wine, some network and USB drivers): only a flush
+  // makes sure that the pass has reached the disk before the next one starts.
+  if (!FlushFileBuffers(target.File.Get())) {
+    NoteFailure(L"Cannot flush %1 to the disk", itemname, GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
+                                  TVelProgressDialog* progressDlg) {
+  TOverwriteTarget target;
+  if (!OpenForOverwrite(itemname, quickShred, target)) return false;
+  if (!target.File) return true;  // a link holds no data of its own
+  bool userCancelled = false;
+  const int32_t passCount = PassCount();
+  const int64_t regionLength = target.Length;
   if (ownDlg) {
     ownDlg->Seti64Min(0);
     ownDlg->Seti64Max(regionLength);
@@ -147,10 +207,6 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
     NoteFailure(L"No data block to overwrite %1 with", itemname);
     return false;
   }
-  const size_t blockSize = static_cast<size_t>(FIntFileBufferSize);
-  // The built-in methods fill only the part of the block that a pass writes (a small file needs
-  // far less than a whole block); the random sequence stays as if the whole block had been drawn.
-  const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(regionLength, 0, FIntFileBufferSize));
   TShredBlock block;
 
   for (int32_t pass = 1; pass <= passCount; ++pass) {
@@ -164,42 +220,12 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
     Application().ProcessMessages();
     CheckForUserCancel(ownDlg, progressDlg, userCancelled);
 
-    LARGE_INTEGER offset{};
-    offset.QuadPart = regionOffset;
-    if (!SetFilePointerEx(file.Get(), offset, nullptr, FILE_BEGIN)) {
-      NoteFailure(L"Cannot write to %1", itemname, GetLastError());
-      return false;
-    }
-    int64_t remaining = regionLength;
-    block.resize(blockSize);
-    if (!FOnOverwriteDataReq) GenerateOverwriteData(pass, block, bytesUsed);  // the built-in methods never fail
-    while (remaining > 0) {
-      if (ownDlg) ownDlg->Seti64Position(regionLength - remaining);
+    const auto beforeBlock = [&](int64_t done) {
+      if (ownDlg) ownDlg->Seti64Position(done);
       Application().ProcessMessages();
       CheckForUserCancel(ownDlg, progressDlg, userCancelled);
-      // A host's data comes fresh for every block.
-      if (FOnOverwriteDataReq && !GenerateOverwriteData(pass, block)) {
-        NoteFailure(L"No pass data to overwrite %1 with", itemname);
-        return false;
-      }
-      if (block.size() != blockSize) {  // a host that resized the block would have it written past its end
-        NoteFailure(L"The data block for %1 changed its length", itemname);
-        return false;
-      }
-      const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(FIntFileBufferSize, remaining));
-      DWORD written = 0;
-      if (!WriteFile(file.Get(), block.data(), chunk, &written, nullptr) || written == 0) {
-        NoteFailure(L"Cannot write to %1", itemname, GetLastError());
-        return false;
-      }
-      remaining -= written;
-    }
-    // Write-through is not honoured everywhere (Wine, some network and USB drivers): only a flush
-    // makes sure that the pass has reached the disk before the next one starts.
-    if (!FlushFileBuffers(file.Get())) {
-      NoteFailure(L"Cannot flush %1 to the disk", itemname, GetLastError());
-      return false;
-    }
+    };
+    if (!OverwritePass(itemname, target, pass, block, beforeBlock)) return false;
   }
   return true;
 }

@@ -186,6 +186,16 @@ private:
   // The passes of one item overwrite; false when they failed. Throws the user's cancel.
   bool OverwriteContents(const std::wstring& itemname, bool quickShred, TVelProgressDialog* ownDlg,
                          TVelProgressDialog* progressDlg);
+  // The open item and the region that each pass writes (Overwrite.cpp).
+  struct TOverwriteTarget;
+  // Opens the item for the passes: refuses a disguised link and a file with other names (unless asked),
+  // reads the size, rounds it up to whole clusters and sets the region; false when it failed. A link
+  // is left unopened.
+  bool OpenForOverwrite(const std::wstring& itemname, bool quickShred, TOverwriteTarget& target);
+  // Writes one pass over the region block by block and flushes it; false when it failed. beforeBlock
+  // is called with the bytes written so far before every block (it may throw the user's cancel).
+  bool OverwritePass(const std::wstring& itemname, const TOverwriteTarget& target, int32_t pass, TShredBlock& block,
+                     const std::function<void(int64_t done)>& beforeBlock);
   // One free-space run's state (FreeSpace.cpp).
   struct TFreeSpaceRun;
   // Fills the drive with fillers of the size (the last one until the drive refuses), each overwritten
