@@ -126,12 +126,7 @@ std::wstring TShredder::WipeName(const std::wstring& name) {
 }
 
 TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
-  TVelFileIterator entries;
-  entries.SetDirectory(folder);
-  entries.SetRecurseSubDirs(false);
-  entries.SetIncludeDirNames(true);
-  entries.SetOmitStartDirPrefix(false);
-  entries.Reset();
+  TVelFileIterator entries(folder, {.IncludeDirNames = true});
   for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
     const TShredResult result = DeleteFileOrDir(entry);
     if (result != srSuccess) {

@@ -95,13 +95,7 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   {
     // Every file of the tree, also those in hidden and system subfolders, which would otherwise be
     // deleted with their folder without being overwritten. Links are not entered.
-    TVelFileIterator files;
-    files.SetDirectory(folder);
-    files.SetRecurseSubDirs(true);
-    files.SetIncludeDirNames(false);
-    files.SetOmitStartDirPrefix(false);
-    files.SetIncludeHiddenDirs(true);
-    files.Reset();
+    TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
     for (std::wstring file = files.Next(); !file.empty() && result == srSuccess; file = files.Next())
       result = DestroyFileOrDir(file, false, silent, false);
   }
