@@ -29,6 +29,12 @@ enum TShredResult : int8_t {
   srUserCancel = -2,
 };
 
+// Named values for the flags of DestroyFileOrDir, DestroyDevice and OverwriteItem, so that a call with a
+// fixed value says what it asks for.
+constexpr bool ShredWholeItem = false;        // quickShred: every byte of the item, not only the segment
+constexpr bool DeleteAfterOverwrite = false;  // overwriteOnly: the deletion step follows the overwrite
+constexpr bool KeepAfterOverwrite = true;     // overwriteOnly: the item stays where it is, overwritten
+
 using TShredBlock = std::vector<uint8_t>;
 using TShredFreeSpaceBlock = std::vector<uint8_t>;
 

@@ -9,6 +9,10 @@
 #include "base/Exception.h"
 
 namespace {
+// The two ways of TApplication::HandleMessage: wait for a message, or take one only if it is waiting.
+constexpr bool WaitForMessage = true;
+constexpr bool TakeWaitingOnly = false;
+
 BOOL CALLBACK CollectEnabledWindow(HWND wnd, LPARAM param) {
   if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(wnd);
   return TRUE;
@@ -106,7 +110,8 @@ void TForm::OrderTabStops() {
 void TForm::SetClientSize(int width, int height) {
   // The frame is measured on the window itself. A window still too small for its frame (a new popup
   // window has no minimum size) gives a wrong measure, so measure once more at the new size.
-  for (int pass = 0; pass < 2; ++pass) {
+  constexpr int Measures = 2;
+  for (int pass = 0; pass < Measures; ++pass) {
     RECT window{}, client{};
     GetWindowRect(Handle(), &window);
     GetClientRect(Handle(), &client);
@@ -150,7 +155,7 @@ int TForm::ShowModal() {
   SetActiveWindow(Handle());
   if (FDefaultButton) SetFocus(FDefaultButton->Handle());
   while (FModalResult == mrNone) {
-    if (!Application().HandleMessage(true)) {
+    if (!Application().HandleMessage(WaitForMessage)) {
       FModalResult = mrCancel;
       PostQuitMessage(0);  // the outer loop ends too
     }
@@ -232,14 +237,14 @@ bool TApplication::HandleMessage(bool wait) {
 }
 
 void TApplication::ProcessMessages() {
-  while (HandleMessage(false)) {
+  while (HandleMessage(TakeWaitingOnly)) {
   }
 }
 
 void TApplication::Run(TForm* mainForm) {
   FMainForm = mainForm;
   if (FMainForm) FMainForm->ShowForm();
-  while (!FTerminated) HandleMessage(true);
+  while (!FTerminated) HandleMessage(WaitForMessage);
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }
