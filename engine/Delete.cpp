@@ -23,6 +23,9 @@ constexpr uint32_t StampDosDateTime = ((1u << 5) | 1u) << 16;
 const std::wstring LongName = std::wstring(245, L'a') + L".aaa";
 constexpr size_t LongPathLimit = 260;
 constexpr size_t LongPathCut = 259;  // the first 258 characters and the last one
+// A random name is drawn from the capitals A to Z, and given up after this many taken names.
+constexpr uint32_t RandomLetters = 26;
+constexpr int RandomNameAttempts = 5;
 
 // The folder part of a name with its trailing delimiter; empty for a bare name.
 std::wstring FolderOf(const std::wstring& name) {
@@ -60,12 +63,12 @@ std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std
       if (!dotSeen && candidate[i] == L'.')
         dotSeen = true;
       else
-        candidate[i] = static_cast<wchar_t>(L'A' + Random::Next(26));
+        candidate[i] = static_cast<wchar_t>(L'A' + Random::Next(RandomLetters));
     }
     // Only files count: a folder of the same name makes the later move fail, which is harmless.
     if (!VelFileExists(folder + candidate)) return candidate;
-    // After five taken names give up with the empty name, which the next round returns.
-    if (++attempts == 5) candidate.clear();
+    // After the last attempt give up with the empty name, which the next round returns.
+    if (++attempts == RandomNameAttempts) candidate.clear();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "engine/DeviceSize.h"
 #include "engine/EngineSupport.h"
@@ -18,11 +19,16 @@
 
 using namespace ShredderSupport;
 
-bool IsDevice(const std::wstring& name) { return name.find(L"\\\\.\\") != std::wstring::npos; }
+namespace {
+// What every device name starts with (\\.\); the drive letter of \\.\X: follows it.
+constexpr std::wstring_view DevicePrefix = L"\\\\.\\";
+}  // namespace
+
+bool IsDevice(const std::wstring& name) { return name.find(DevicePrefix) != std::wstring::npos; }
 
 bool IsDeviceName(const std::wstring& name) {
-  if (name.rfind(L"\\\\.\\", 0) != 0) return false;
-  const std::wstring rest = name.substr(4);
+  if (name.rfind(DevicePrefix, 0) != 0) return false;
+  const std::wstring rest = name.substr(DevicePrefix.size());
   const wchar_t letter = rest.empty() ? 0 : VelAsciiUpper(rest[0]);
   if (rest.size() == 2 && letter >= L'A' && letter <= L'Z' && rest[1] == L':') return true;
   const std::wstring drive = L"PhysicalDrive";
@@ -33,7 +39,7 @@ bool IsDeviceName(const std::wstring& name) {
 }
 
 wchar_t GetDeviceDriveLetter(const std::wstring& name) {
-  return IsDevice(name) && name.size() >= 5 ? name[4] : L'\0';
+  return IsDevice(name) && name.size() > DevicePrefix.size() ? name[DevicePrefix.size()] : L'\0';
 }
 
 uint32_t GetClusterSize(const std::wstring& path) {

@@ -11,7 +11,8 @@ namespace {
 HCURSOR TheScreenCursor = nullptr;
 
 int NextControlId() {
-  static int id = 1000;  // clear of IDOK and IDCANCEL, which the dialog keys send
+  constexpr int LastReservedId = 1000;  // clear of IDOK and IDCANCEL, which the dialog keys send
+  static int id = LastReservedId;
   return ++id;
 }
 
@@ -490,7 +491,10 @@ void TComboBox::SetItemIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, i
 
 void TProgressBar::CreateParams(TCreateParams& params) { params.ClassName = PROGRESS_CLASSW; }
 
-void TProgressBar::CreateWnd() { SendMessageW(FHandle.Get(), PBM_SETRANGE32, 0, 100); }
+void TProgressBar::CreateWnd() {
+  constexpr int DefaultMax = 100;  // a percentage until the owner sets its own range
+  SendMessageW(FHandle.Get(), PBM_SETRANGE32, 0, DefaultMax);
+}
 
 int TProgressBar::Min() { return static_cast<int>(SendMessageW(Handle(), PBM_GETRANGE, TRUE, 0)); }
 
