@@ -34,9 +34,13 @@ enum TLayoutFlag : unsigned {
   lfDefault = 1u << 4,   // pressed by Enter
   lfCancel = 1u << 5,    // pressed by Esc
   lfNoAutoSize = 1u << 6,
-  lfAnchorRight = 1u << 7,   // anchored left, right and bottom
-  lfAnchorBottom = 1u << 8,  // anchored right and bottom
-  lfAnchorAll = 1u << 9,     // anchored on all four sides
+  // Which edges of its parent a control keeps its distance to when the parent is resized (without one
+  // of these: left and top).
+  lfAnchorLeftRightBottom = 1u << 7,  // widens with the parent and moves down with its bottom
+  lfAnchorRightBottom = 1u << 8,      // moves with the parent's bottom right corner
+  lfAnchorAll = 1u << 9,              // grows with the parent in both directions
+  // The former name of lfAnchorLeftRightBottom, which the progress window's layout still uses.
+  lfAnchorRight = lfAnchorLeftRightBottom,
   lfModalOk = 1u << 10,      // the button ends a modal showing with mrOk
 };
 
