@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "gui/Forms.h"
+#include "gui/Application.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ HWND TControl::Handle() {
   CreateParams(params);
   DWORD style = params.Style;
   if (parentWnd) style |= WS_CHILD;
-  if (FVisible && (parentWnd || !dynamic_cast<TForm*>(this))) style |= WS_VISIBLE;
+  if (FVisible && (parentWnd || ShownOnCreationWithoutParent())) style |= WS_VISIBLE;
   if (!FEnabled) style |= WS_DISABLED;
   HMENU menu = parentWnd ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(FControlId)) : nullptr;
   HWND wnd = CreateWindowExW(params.ExStyle, params.ClassName.c_str(), FCaption.c_str(), style, FLeft, FTop, FWidth,
@@ -249,7 +249,11 @@ int TControl::ClientHeight() {
 void TControl::SetCaption(const std::wstring& caption) {
   FCaption = caption;
   if (FHandle.Valid()) SetWindowTextW(FHandle.Get(), FCaption.c_str());
-  if (auto* label = dynamic_cast<TLabel*>(this)) label->AdjustSize();
+  CaptionChanged();
+}
+
+void TControl::ModalResultChosen(int result) {
+  if (FParent) FParent->ModalResultChosen(result);
 }
 
 void TControl::SetVisible(bool visible) {
@@ -302,13 +306,7 @@ void TButton::CommandNotify(WORD code) {
 
 void TButton::Click() {
   if (!Enabled()) return;
-  if (FModalResult != mrNone) {
-    for (TControl* c = this; c; c = c->Parent())
-      if (auto* form = dynamic_cast<TForm*>(c)) {
-        form->SetModalResult(FModalResult);
-        break;
-      }
-  }
+  if (FModalResult != mrNone) ModalResultChosen(FModalResult);
   if (FOnClick) FOnClick();
 }
 
