@@ -27,7 +27,7 @@ void OverwriteFolderSlacks(TShredder& shredder, const std::wstring& folder, cons
   VelForEachFound(dir + L"*.*", [&](const WIN32_FIND_DATAW& entry) {
     const DWORD attributes = entry.dwFileAttributes;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      OverwriteFolderSlacks(shredder, dir + entry.cFileName, mask, true);
+      OverwriteFolderSlacks(shredder, dir + entry.cFileName, mask, WithSubfolders);
   });
 }
 
@@ -88,11 +88,11 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   const int64_t emptiedBefore = shredder.OtherNamesEmptied();
   // A link is destroyed as a link: what lies behind it is not the user's choice.
   if (isFolder) {
-    if (!isLink) OverwriteFolderSlacks(shredder, item, L"*.*", true);
+    if (!isLink) OverwriteFolderSlacks(shredder, item, L"*.*", WithSubfolders);
   } else if (!isLink) {
     shredder.OverwriteFileSlack(item);
   }
-  outcome.Result = shredder.DestroyFileOrDir(item, false, silent, false);
+  outcome.Result = shredder.DestroyFileOrDir(item, ShredWholeItem, silent, DeleteAfterOverwrite);
   outcome.Reason = shredder.FailureReason();
   outcome.OtherNamesEmptied = shredder.OtherNamesEmptied() - emptiedBefore;
 

@@ -13,6 +13,8 @@ std::wstring ShortenForDisplay(const std::wstring& text, int maxLength);
 // subfolders, depth first. Hidden and system subfolders are entered too, so that no file of a
 // shredded folder keeps its slack; links to folders elsewhere are not. Lets the message loop run
 // once per folder.
+// The value of OverwriteFolderSlacks' recurse that takes in the subfolders too.
+constexpr bool WithSubfolders = true;
 void OverwriteFolderSlacks(TShredder& shredder, const std::wstring& folder, const std::wstring& mask, bool recurse);
 
 // What became of one listed item.

@@ -153,7 +153,7 @@ int Device(TShredder& shredder, const TCliOptions& options) {
     PrintLine(L"cancelled: " + device);
     return ecCancelled;
   }
-  shredder.DestroyDevice(device, false, Silent(options));
+  shredder.DestroyDevice(device, ShredWholeItem, Silent(options));
   return Report(shredder, shredder.LastIntShredResult(), L"overwritten", device);
 }
 

@@ -92,11 +92,7 @@ int64_t MakeTree(const std::wstring& root) {
 
 // Files of the tree first, each deleted as the walk returns it; then the folders, deepest first.
 void RemoveTree(const std::wstring& root) {
-  TVelFileIterator files;
-  files.SetDirectory(root);
-  files.SetRecurseSubDirs(true);
-  files.SetIncludeHiddenDirs(true);
-  files.Reset();
+  TVelFileIterator files(root, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
   for (std::wstring path = files.Next(); !path.empty(); path = files.Next()) DeleteFileW(path.c_str());
   TVelDirIterator folders;
   folders.SetDirectory(root);
@@ -116,9 +112,7 @@ Walk Measure(const std::wstring& start, bool count) {
   ResetHeapPeak();
   const size_t before = heapInUse;
   const double begin = Seconds();
-  TVelFileIterator iterator;
-  iterator.SetDirectory(start);
-  iterator.SetRecurseSubDirs(true);
+  TVelFileIterator iterator(start, {.RecurseSubDirs = true});
   int64_t files = 0;
   if (count) {
     files = iterator.Count();

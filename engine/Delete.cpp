@@ -23,6 +23,9 @@ constexpr uint32_t StampDosDateTime = ((1u << 5) | 1u) << 16;
 const std::wstring LongName = std::wstring(245, L'a') + L".aaa";
 constexpr size_t LongPathLimit = 260;
 constexpr size_t LongPathCut = 259;  // the first 258 characters and the last one
+// A random name is drawn from the capitals A to Z, and given up after this many taken names.
+constexpr uint32_t RandomLetters = 26;
+constexpr int RandomNameAttempts = 5;
 
 // The folder part of a name with its trailing delimiter; empty for a bare name.
 std::wstring FolderOf(const std::wstring& name) {
@@ -60,12 +63,12 @@ std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std
       if (!dotSeen && candidate[i] == L'.')
         dotSeen = true;
       else
-        candidate[i] = static_cast<wchar_t>(L'A' + Random::Next(26));
+        candidate[i] = static_cast<wchar_t>(L'A' + Random::Next(RandomLetters));
     }
     // Only files count: a folder of the same name makes the later move fail, which is harmless.
     if (!VelFileExists(folder + candidate)) return candidate;
-    // After five taken names give up with the empty name, which the next round returns.
-    if (++attempts == 5) candidate.clear();
+    // After the last attempt give up with the empty name, which the next round returns.
+    if (++attempts == RandomNameAttempts) candidate.clear();
   }
 }
 
@@ -94,67 +97,71 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
       case TLinkKind::None: break;
     }
 
-    const std::wstring folder = FolderOf(name);
-    std::wstring named = name;
-    const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
-    // Failed renames are no errors: the item goes on under the name it has.
-    if (!randomName.empty() && MoveFileW(named.c_str(), (folder + randomName).c_str())) named = folder + randomName;
-
-    std::wstring current = FreeOneLetterName(folder, named);
-    const std::wstring longPath = LongPathIn(folder);
-    if (MoveFileW(named.c_str(), longPath.c_str())) {
-      if (!MoveFileW(longPath.c_str(), current.c_str())) current = longPath;
-    } else {
-      current = named;
-    }
-
+    const std::wstring current = WipeName(name);
     const DWORD attributes = GetFileAttributesW(current.c_str());
     // Attributes that cannot be read count as a folder: the walk of a missing folder is empty and
     // its removal fails, which is the error a missing item deserves.
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      TVelFileIterator entries;
-      entries.SetDirectory(current);
-      entries.SetRecurseSubDirs(false);
-      entries.SetIncludeDirNames(true);
-      entries.SetOmitStartDirPrefix(false);
-      entries.Reset();
-      for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
-        const TShredResult result = DeleteFileOrDir(entry);
-        if (result != srSuccess) {
-          FLeftAs = ItemDisplayForm(current);  // the folder stays with what is left in it
-          return result;
-        }
-      }
-      if (!RemoveDirectoryW(current.c_str())) {
-        NoteFailure(L"Cannot remove the folder %1", current, GetLastError());
-        FLeftAs = ItemDisplayForm(current);
-        return srError;
-      }
-      return StillThere(current);
-    }
-
-    {
-      const TFileHandle file(CreateFileW(current.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
-      // Where the file cannot be opened it cannot be emptied either; it may still be deletable.
-      if (file) {
-        const LARGE_INTEGER start{};
-        SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN);
-        SetEndOfFile(file.Get());
-        VelSetFileTimesFromDos(file.Get(), StampDosDateTime);
-      }
-    }
-    if (!DeleteFileW(current.c_str())) {
-      NoteFailure(L"Cannot delete %1", current, GetLastError());
-      FLeftAs = ItemDisplayForm(current);
-      return srError;
-    }
-    return StillThere(current);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return DeleteFolderWithEntries(current);
+    return EmptyStampAndDelete(current);
   } catch (const std::exception& e) {
     NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
     FLeftAs = ItemDisplayForm(name);
     return srError;
   }
+}
+
+std::wstring TShredder::WipeName(const std::wstring& name) {
+  const std::wstring folder = FolderOf(name);
+  std::wstring named = name;
+  const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
+  // Failed renames are no errors: the item goes on under the name it has.
+  if (!randomName.empty() && MoveFileW(named.c_str(), (folder + randomName).c_str())) named = folder + randomName;
+
+  std::wstring current = FreeOneLetterName(folder, named);
+  const std::wstring longPath = LongPathIn(folder);
+  if (MoveFileW(named.c_str(), longPath.c_str())) {
+    if (!MoveFileW(longPath.c_str(), current.c_str())) current = longPath;
+  } else {
+    current = named;
+  }
+  return current;
+}
+
+TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
+  TVelFileIterator entries(folder, {.IncludeDirNames = true});
+  for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
+    const TShredResult result = DeleteFileOrDir(entry);
+    if (result != srSuccess) {
+      FLeftAs = ItemDisplayForm(folder);  // the folder stays with what is left in it
+      return result;
+    }
+  }
+  return RemovalResult(RemoveDirectoryW(folder.c_str()), L"Cannot remove the folder %1", folder);
+}
+
+TShredResult TShredder::EmptyStampAndDelete(const std::wstring& file) {
+  {
+    const TFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Where the file cannot be opened it cannot be emptied either; it may still be deletable.
+    if (handle) {
+      const LARGE_INTEGER start{};
+      SetFilePointerEx(handle.Get(), start, nullptr, FILE_BEGIN);
+      SetEndOfFile(handle.Get());
+      VelSetFileTimesFromDos(handle.Get(), StampDosDateTime);
+    }
+  }
+  return RemovalResult(DeleteFileW(file.c_str()), L"Cannot delete %1", file);
+}
+
+TShredResult TShredder::RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path) {
+  if (!accepted) {
+    NoteFailure(failureText, path, GetLastError());
+    FLeftAs = ItemDisplayForm(path);
+    return srError;
+  }
+  return StillThere(path);
 }
 
 TShredResult TShredder::StillThere(const std::wstring& path) {

@@ -79,7 +79,8 @@ bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, boo
     FLastIntShredResult = srError;
     return false;
   }
-  return OverwriteItem(itemname, quickShred, silent, nullptr, true) == srSuccess;
+  // A device is overwritten where it is: there is no name to delete.
+  return OverwriteItem(itemname, quickShred, silent, nullptr, KeepAfterOverwrite) == srSuccess;
 }
 
 TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
@@ -95,15 +96,9 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   {
     // Every file of the tree, also those in hidden and system subfolders, which would otherwise be
     // deleted with their folder without being overwritten. Links are not entered.
-    TVelFileIterator files;
-    files.SetDirectory(folder);
-    files.SetRecurseSubDirs(true);
-    files.SetIncludeDirNames(false);
-    files.SetOmitStartDirPrefix(false);
-    files.SetIncludeHiddenDirs(true);
-    files.Reset();
+    TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
     for (std::wstring file = files.Next(); !file.empty() && result == srSuccess; file = files.Next())
-      result = DestroyFileOrDir(file, false, silent, false);
+      result = DestroyFileOrDir(file, ShredWholeItem, silent, DeleteAfterOverwrite);
   }
   // A file that could not be destroyed keeps the whole tree where it is.
   if (result != srSuccess) return result;

@@ -281,7 +281,7 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
     // cluster, so that they need no room that is not there.
     if (refused && made % cluster != 0 && !CutToWholeClusters(name, made - made % cluster)) return false;
     CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
-    const TShredResult overwritten = OverwriteItem(name, false, true, run.Dialog, true);
+    const TShredResult overwritten = OverwriteItem(name, ShredWholeItem, ShowNothing, run.Dialog, KeepAfterOverwrite);
     if (overwritten == srUserCancel) throw EUserCancel();
     if (overwritten == srError) return false;
     if (refused) return true;

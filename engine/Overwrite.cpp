@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "base/Exception.h"
 #include "base/Handles.h"
@@ -16,11 +17,16 @@
 
 using namespace ShredderSupport;
 
-bool IsDevice(const std::wstring& name) { return name.find(L"\\\\.\\") != std::wstring::npos; }
+namespace {
+// What every device name starts with (\\.\); the drive letter of \\.\X: follows it.
+constexpr std::wstring_view DevicePrefix = L"\\\\.\\";
+}  // namespace
+
+bool IsDevice(const std::wstring& name) { return name.find(DevicePrefix) != std::wstring::npos; }
 
 bool IsDeviceName(const std::wstring& name) {
-  if (name.rfind(L"\\\\.\\", 0) != 0) return false;
-  const std::wstring rest = name.substr(4);
+  if (name.rfind(DevicePrefix, 0) != 0) return false;
+  const std::wstring rest = name.substr(DevicePrefix.size());
   const wchar_t letter = rest.empty() ? 0 : VelAsciiUpper(rest[0]);
   if (rest.size() == 2 && letter >= L'A' && letter <= L'Z' && rest[1] == L':') return true;
   const std::wstring drive = L"PhysicalDrive";
@@ -31,7 +37,7 @@ bool IsDeviceName(const std::wstring& name) {
 }
 
 wchar_t GetDeviceDriveLetter(const std::wstring& name) {
-  return IsDevice(name) && name.size() >= 5 ? name[4] : L'\0';
+  return IsDevice(name) && name.size() > DevicePrefix.size() ? name[DevicePrefix.size()] : L'\0';
 }
 
 uint32_t GetClusterSize(const std::wstring& path) {
@@ -72,27 +78,31 @@ void TShredder::CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progr
   if (cancel) throw EUserCancel();
 }
 
-bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, IShredProgress* ownDlg,
-                                  IShredProgress* progressDlg) {
+// The open item and the bytes that each pass writes; no file for a link, which holds no data of its own.
+struct TShredder::TOverwriteTarget {
+  TFileHandle File;
+  int64_t Offset = 0;
+  int64_t Length = 0;  // negative when the region starts beyond the end
+};
+
+bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, TOverwriteTarget& target) {
   const bool device = IsDevice(itemname);
   switch (device ? TLinkKind::None : LinkKindOf(itemname)) {
-    case TLinkKind::Link: return true;  // a link holds no data of its own, and its target is not the item
+    case TLinkKind::Link: return true;  // its target is not the item
     case TLinkKind::Disguised:
       NoteFailure(DisguisedLinkText, itemname);
       return false;
     case TLinkKind::None: break;
   }
-  bool userCancelled = false;
   const uint32_t clusterSize = GetClusterSize(itemname);
-  const int32_t passCount = PassCount();
 
   SetFileAttributesW(itemname.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the open
   int64_t size = 0;
   bool sizeKnown = false;
   // Asked before the open below, which holds the device without sharing.
   if (device) sizeKnown = DevicePartitionLength(GetDeviceDriveLetter(itemname), size);
-  const TFileHandle file(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+  TFileHandle file(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     NoteFailure(L"Cannot open %1 for overwriting", itemname, GetLastError());
     return false;
@@ -131,21 +141,73 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
   // Up to the end of the last cluster, so that the slack behind the data is overwritten too.
   const int64_t remainder = size % clusterSize;
   if (remainder != 0) size += clusterSize - remainder;
-  int64_t regionOffset = 0;
-  int64_t regionLength = size;
+  target.Offset = 0;
+  target.Length = size;
   if (quickShred) {
-    regionOffset = FIntSegmentOffset;
-    regionLength = std::min(FIntSegmentLength, size - FIntSegmentOffset);  // negative beyond the end
+    target.Offset = FIntSegmentOffset;
+    target.Length = std::min(FIntSegmentLength, size - FIntSegmentOffset);
   }
+  target.File = std::move(file);
+  return true;
+}
+
+bool TShredder::OverwritePass(const std::wstring& itemname, const TOverwriteTarget& target, int32_t pass,
+                              TShredBlock& block, const std::function<void(int64_t done)>& beforeBlock) {
+  const size_t blockSize = static_cast<size_t>(FIntFileBufferSize);
+  // The built-in methods fill only the part of the block that a pass writes (a small file needs
+  // far less than a whole block); the random sequence stays as if the whole block had been drawn.
+  const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(target.Length, 0, FIntFileBufferSize));
+
+  LARGE_INTEGER offset{};
+  offset.QuadPart = target.Offset;
+  if (!SetFilePointerEx(target.File.Get(), offset, nullptr, FILE_BEGIN)) {
+    NoteFailure(L"Cannot write to %1", itemname, GetLastError());
+    return false;
+  }
+  int64_t remaining = target.Length;
+  block.resize(blockSize);
+  if (!FOnOverwriteDataReq) GenerateOverwriteData(pass, block, bytesUsed);  // the built-in methods never fail
+  while (remaining > 0) {
+    beforeBlock(target.Length - remaining);
+    // A host's data comes fresh for every block.
+    if (FOnOverwriteDataReq && !GenerateOverwriteData(pass, block)) {
+      NoteFailure(L"No pass data to overwrite %1 with", itemname);
+      return false;
+    }
+    if (block.size() != blockSize) {  // a host that resized the block would have it written past its end
+      NoteFailure(L"The data block for %1 changed its length", itemname);
+      return false;
+    }
+    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(FIntFileBufferSize, remaining));
+    DWORD written = 0;
+    if (!WriteFile(target.File.Get(), block.data(), chunk, &written, nullptr) || written == 0) {
+      NoteFailure(L"Cannot write to %1", itemname, GetLastError());
+      return false;
+    }
+    remaining -= written;
+  }
+  // Write-through is not honoured everywhere (Wine, some network and USB drivers): only a flush
+  // makes sure that the pass has reached the disk before the next one starts.
+  if (!FlushFileBuffers(target.File.Get())) {
+    NoteFailure(L"Cannot flush %1 to the disk", itemname, GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, IShredProgress* ownDlg,
+                                  IShredProgress* progressDlg) {
+  TOverwriteTarget target;
+  if (!OpenForOverwrite(itemname, quickShred, target)) return false;
+  if (!target.File) return true;  // a link holds no data of its own
+  bool userCancelled = false;
+  const int32_t passCount = PassCount();
+  const int64_t regionLength = target.Length;
   if (ownDlg) ownDlg->SetProgressBounds(0, regionLength);
   if (passCount > 0 && FIntFileBufferSize <= 0) {  // no block could ever get a pass any further
     NoteFailure(L"No data block to overwrite %1 with", itemname);
     return false;
   }
-  const size_t blockSize = static_cast<size_t>(FIntFileBufferSize);
-  // The built-in methods fill only the part of the block that a pass writes (a small file needs
-  // far less than a whole block); the random sequence stays as if the whole block had been drawn.
-  const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(regionLength, 0, FIntFileBufferSize));
   TShredBlock block;
 
   for (int32_t pass = 1; pass <= passCount; ++pass) {
@@ -159,42 +221,12 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
     Pump();
     CheckForUserCancel(ownDlg, progressDlg, userCancelled);
 
-    LARGE_INTEGER offset{};
-    offset.QuadPart = regionOffset;
-    if (!SetFilePointerEx(file.Get(), offset, nullptr, FILE_BEGIN)) {
-      NoteFailure(L"Cannot write to %1", itemname, GetLastError());
-      return false;
-    }
-    int64_t remaining = regionLength;
-    block.resize(blockSize);
-    if (!FOnOverwriteDataReq) GenerateOverwriteData(pass, block, bytesUsed);  // the built-in methods never fail
-    while (remaining > 0) {
-      if (ownDlg) ownDlg->SetProgressPosition(regionLength - remaining);
+    const auto beforeBlock = [&](int64_t done) {
+      if (ownDlg) ownDlg->SetProgressPosition(done);
       Pump();
       CheckForUserCancel(ownDlg, progressDlg, userCancelled);
-      // A host's data comes fresh for every block.
-      if (FOnOverwriteDataReq && !GenerateOverwriteData(pass, block)) {
-        NoteFailure(L"No pass data to overwrite %1 with", itemname);
-        return false;
-      }
-      if (block.size() != blockSize) {  // a host that resized the block would have it written past its end
-        NoteFailure(L"The data block for %1 changed its length", itemname);
-        return false;
-      }
-      const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(FIntFileBufferSize, remaining));
-      DWORD written = 0;
-      if (!WriteFile(file.Get(), block.data(), chunk, &written, nullptr) || written == 0) {
-        NoteFailure(L"Cannot write to %1", itemname, GetLastError());
-        return false;
-      }
-      remaining -= written;
-    }
-    // Write-through is not honoured everywhere (Wine, some network and USB drivers): only a flush
-    // makes sure that the pass has reached the disk before the next one starts.
-    if (!FlushFileBuffers(file.Get())) {
-      NoteFailure(L"Cannot flush %1 to the disk", itemname, GetLastError());
-      return false;
-    }
+    };
+    if (!OverwritePass(itemname, target, pass, block, beforeBlock)) return false;
   }
   return true;
 }

@@ -50,7 +50,8 @@ std::vector<std::wstring> TRegistry::GetKeyNames() const {
 std::vector<std::wstring> TRegistry::GetValueNames() const {
   std::vector<std::wstring> names;
   if (!FCurrentKey) return names;
-  std::wstring name(16384, L'\0');  // the longest value name the registry allows, and its terminator
+  constexpr size_t LongestValueName = 16384;  // the longest value name the registry allows, and its terminator
+  std::wstring name(LongestValueName, L'\0');
   for (DWORD index = 0;; ++index) {
     DWORD length = static_cast<DWORD>(name.size());
     if (RegEnumValueW(FCurrentKey.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=

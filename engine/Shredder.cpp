@@ -60,8 +60,9 @@ void AppendPadded(std::wstring& text, int value, size_t digits) {
 
 // The first character of the user's decimal separator, as the regional settings give it now.
 wchar_t UserDecimalSeparator() {
-  wchar_t separator[8] = {};
-  return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 1 ? separator[0] : L'.';
+  constexpr int SeparatorLength = 8;  // the system allows up to three characters and the terminator
+  wchar_t separator[SeparatorLength] = {};
+  return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, SeparatorLength) > 1 ? separator[0] : L'.';
 }
 
 }  // namespace
@@ -77,8 +78,9 @@ std::wstring RcmpStamp(int year, int month, int day, int hour, int minute, int s
   std::wstring text = L"1";
   text += decimalSeparator;
   text += L"40";
-  AppendPadded(text, year, 4);
-  for (const int part : {month, day, hour, minute, second}) AppendPadded(text, part, 2);
+  constexpr size_t YearDigits = 4, PartDigits = 2;
+  AppendPadded(text, year, YearDigits);
+  for (const int part : {month, day, hour, minute, second}) AppendPadded(text, part, PartDigits);
   return text;
 }
 

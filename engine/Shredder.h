@@ -28,6 +28,13 @@ enum TShredResult : int8_t {
   srUserCancel = -2,
 };
 
+// Named values for the flags of DestroyFileOrDir, DestroyDevice and OverwriteItem, so that a call with a
+// fixed value says what it asks for.
+constexpr bool ShredWholeItem = false;        // quickShred: every byte of the item, not only the segment
+constexpr bool DeleteAfterOverwrite = false;  // overwriteOnly: the deletion step follows the overwrite
+constexpr bool KeepAfterOverwrite = true;     // overwriteOnly: the item stays where it is, overwritten
+constexpr bool ShowNothing = true;            // silent: no progress of its own is shown
+
 using TShredBlock = std::vector<uint8_t>;
 using TShredFreeSpaceBlock = std::vector<uint8_t>;
 
@@ -207,6 +214,16 @@ private:
   // The passes of one item overwrite; false when they failed. Throws the user's cancel.
   bool OverwriteContents(const std::wstring& itemname, bool quickShred, IShredProgress* ownDlg,
                          IShredProgress* progressDlg);
+  // The open item and the region that each pass writes (Overwrite.cpp).
+  struct TOverwriteTarget;
+  // Opens the item for the passes: refuses a disguised link and a file with other names (unless asked),
+  // reads the size, rounds it up to whole clusters and sets the region; false when it failed. A link
+  // is left unopened.
+  bool OpenForOverwrite(const std::wstring& itemname, bool quickShred, TOverwriteTarget& target);
+  // Writes one pass over the region block by block and flushes it; false when it failed. beforeBlock
+  // is called with the bytes written so far before every block (it may throw the user's cancel).
+  bool OverwritePass(const std::wstring& itemname, const TOverwriteTarget& target, int32_t pass, TShredBlock& block,
+                     const std::function<void(int64_t done)>& beforeBlock);
   // One free-space run's state (FreeSpace.cpp).
   struct TFreeSpaceRun;
   // The start of a free-space run: no other run on the drive, leftovers of crashed runs removed, the
@@ -246,6 +263,16 @@ private:
   // the system's text of the error code.
   void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
   void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
+  // Renames the item to a random name of its length, then through a long name to a free one-letter
+  // name, so that no directory entry keeps its old name; the name it ends under (failed renames leave it).
+  std::wstring WipeName(const std::wstring& name);
+  // Deletes each entry of the folder through the deletion step, then the folder itself.
+  TShredResult DeleteFolderWithEntries(const std::wstring& folder);
+  // Cuts the file to no length, stamps it with the earliest DOS date and deletes it.
+  TShredResult EmptyStampAndDelete(const std::wstring& file);
+  // The result of a removal of the path: when the system refused it, the failure (the text with the
+  // system's reason) and the item left under that name; else StillThere.
+  TShredResult RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path);
   // srSuccess when the path names nothing after a deletion that the system accepted; else the
   // failure, with the item left under that name.
   TShredResult StillThere(const std::wstring& path);

@@ -142,10 +142,7 @@ bool TShredder::OverwriteFileSlack(const std::wstring& given) {
 }
 
 int32_t TShredder::CountFilesInDir(const std::wstring& dir) {
-  TVelFileIterator files;
-  files.SetDirectory(dir);
-  files.SetRecurseSubDirs(true);
-  files.SetIncludeDirNames(false);
+  TVelFileIterator files(dir, {.RecurseSubDirs = true});
   return files.Count();
 }
 
@@ -153,12 +150,7 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredPr
                                                std::vector<std::wstring>& failedList) {
   bool cancel = false;
   int64_t done = 0;
-  TVelFileIterator files;
-  files.SetDirectory(dir);
-  files.SetRecurseSubDirs(true);
-  files.SetIncludeDirNames(false);
-  files.SetOmitStartDirPrefix(false);
-  files.Reset();
+  TVelFileIterator files(dir, {.RecurseSubDirs = true});
   for (std::wstring name = files.Next(); !name.empty(); name = files.Next()) {
     // A file that went meanwhile keeps its long name, so that the report can still say which it was.
     const std::wstring shortName = ShortPathOrSelf(name);

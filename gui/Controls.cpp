@@ -4,14 +4,15 @@
 
 #include <algorithm>
 
-#include "gui/Forms.h"
+#include "gui/Application.h"
 
 namespace {
 
 HCURSOR TheScreenCursor = nullptr;
 
 int NextControlId() {
-  static int id = 1000;  // clear of IDOK and IDCANCEL, which the dialog keys send
+  constexpr int LastReservedId = 1000;  // clear of IDOK and IDCANCEL, which the dialog keys send
+  static int id = LastReservedId;
   return ++id;
 }
 
@@ -71,7 +72,7 @@ HWND TControl::Handle() {
   CreateParams(params);
   DWORD style = params.Style;
   if (parentWnd) style |= WS_CHILD;
-  if (FVisible && (parentWnd || !dynamic_cast<TForm*>(this))) style |= WS_VISIBLE;
+  if (FVisible && (parentWnd || ShownOnCreationWithoutParent())) style |= WS_VISIBLE;
   if (!FEnabled) style |= WS_DISABLED;
   HMENU menu = parentWnd ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(FControlId)) : nullptr;
   HWND wnd = CreateWindowExW(params.ExStyle, params.ClassName.c_str(), FCaption.c_str(), style, FLeft, FTop, FWidth,
@@ -248,7 +249,11 @@ int TControl::ClientHeight() {
 void TControl::SetCaption(const std::wstring& caption) {
   FCaption = caption;
   if (FHandle.Valid()) SetWindowTextW(FHandle.Get(), FCaption.c_str());
-  if (auto* label = dynamic_cast<TLabel*>(this)) label->AdjustSize();
+  CaptionChanged();
+}
+
+void TControl::ModalResultChosen(int result) {
+  if (FParent) FParent->ModalResultChosen(result);
 }
 
 void TControl::SetVisible(bool visible) {
@@ -301,13 +306,7 @@ void TButton::CommandNotify(WORD code) {
 
 void TButton::Click() {
   if (!Enabled()) return;
-  if (FModalResult != mrNone) {
-    for (TControl* c = this; c; c = c->Parent())
-      if (auto* form = dynamic_cast<TForm*>(c)) {
-        form->SetModalResult(FModalResult);
-        break;
-      }
-  }
+  if (FModalResult != mrNone) ModalResultChosen(FModalResult);
   if (FOnClick) FOnClick();
 }
 
@@ -490,7 +489,10 @@ void TComboBox::SetItemIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, i
 
 void TProgressBar::CreateParams(TCreateParams& params) { params.ClassName = PROGRESS_CLASSW; }
 
-void TProgressBar::CreateWnd() { SendMessageW(FHandle.Get(), PBM_SETRANGE32, 0, 100); }
+void TProgressBar::CreateWnd() {
+  constexpr int DefaultMax = 100;  // a percentage until the owner sets its own range
+  SendMessageW(FHandle.Get(), PBM_SETRANGE32, 0, DefaultMax);
+}
 
 int TProgressBar::Min() { return static_cast<int>(SendMessageW(Handle(), PBM_GETRANGE, TRUE, 0)); }
 

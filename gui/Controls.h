@@ -31,6 +31,22 @@ struct TCreateParams {
   DWORD ExStyle = 0;
 };
 
+// The numbers of the system's button identifiers where one exists (IDOK, IDCANCEL, IDABORT, ...).
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
+  mrClose = 11,
+};
+
 class TControl : public TComponent {
 public:
   explicit TControl(TComponent* owner);
@@ -100,6 +116,14 @@ protected:
 
   // Height of the window itself (a drop-down list is taller than its closed field).
   virtual int WindowHeight() const { return FHeight; }
+  // Whether the window of a control without a parent is shown as soon as it is created (a form waits
+  // for ShowForm).
+  virtual bool ShownOnCreationWithoutParent() const { return true; }
+  // Called after the caption changed (a label fits its size to it).
+  virtual void CaptionChanged() {}
+  // A button chose a modal result: a form ends its modal showing with it; any other control passes it
+  // to its parent.
+  virtual void ModalResultChosen(int result);
 
   static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static const wchar_t* RegisterOwnClass(const wchar_t* name, UINT classStyle, HBRUSH background);
@@ -173,10 +197,10 @@ protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void DrawItem(const DRAWITEMSTRUCT& item) override;
+  void CaptionChanged() override { AdjustSize(); }
   void AdjustSize();
 
 private:
-  friend class TControl;
   bool FAutoSize = true;
 };
 

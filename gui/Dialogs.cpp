@@ -32,6 +32,7 @@ constexpr int FirstButtonId = 100;
 
 // Pixel metrics of the layout (as in the system's own message box at 96 dpi).
 constexpr int Margin = 12, IconSize = 32, ButtonWidth = 75, ButtonHeight = 25, ButtonGap = 6;
+constexpr int ButtonRowSpace = 4;  // between the text (or the icon) and the buttons, beyond the margin
 
 struct TDialogState {
   std::wstring Text;
@@ -89,7 +90,7 @@ void BuildDialog(HWND dialog, TDialogState& state) {
                                        : static_cast<int>(present.size()) * (ButtonWidth + ButtonGap) - ButtonGap;
   const int clientWidth = std::max(textLeft + static_cast<int>(textRect.right), rowWidth) + Margin;
   const int bodyBottom = std::max(textTop + textHeight, KindIcons[state.Kind] ? Margin + IconSize : 0);
-  const int buttonTop = bodyBottom + Margin + 4;
+  const int buttonTop = bodyBottom + Margin + ButtonRowSpace;
   const int clientHeight = buttonTop + (present.empty() ? 0 : ButtonHeight + Margin);
 
   TMsgDlgBtn defaultButton = present.empty() ? mbOK : present.front();

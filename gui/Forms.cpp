@@ -1,12 +1,9 @@
 #include "gui/Forms.h"
 
 #include <commctrl.h>
-#include <ole2.h>
 
 #include <algorithm>
 #include <map>
-
-#include "base/Exception.h"
 
 namespace {
 BOOL CALLBACK CollectEnabledWindow(HWND wnd, LPARAM param) {
@@ -65,8 +62,8 @@ void TForm::BuildLayout(const TFormLayout& layout) {
     if (item.Flags & lfHidden) control->SetVisible(false);
     if (item.Flags & lfAlignTop) control->SetAlign(alTop);
     if (item.Flags & lfAlignClient) control->SetAlign(alClient);
-    if (item.Flags & lfAnchorRight) control->SetAnchors(akLeft | akRight | akBottom);
-    if (item.Flags & lfAnchorBottom) control->SetAnchors(akRight | akBottom);
+    if (item.Flags & lfAnchorLeftRightBottom) control->SetAnchors(akLeft | akRight | akBottom);
+    if (item.Flags & lfAnchorRightBottom) control->SetAnchors(akRight | akBottom);
     if (item.Flags & lfAnchorAll) control->SetAnchors(akLeft | akTop | akRight | akBottom);
     if (auto* list = dynamic_cast<TListBox*>(control)) list->SetMultiSelect(item.Flags & lfMultiSelect);
     if (auto* label = dynamic_cast<TLabel*>(control)) label->SetAutoSize(!(item.Flags & lfNoAutoSize));
@@ -106,7 +103,8 @@ void TForm::OrderTabStops() {
 void TForm::SetClientSize(int width, int height) {
   // The frame is measured on the window itself. A window still too small for its frame (a new popup
   // window has no minimum size) gives a wrong measure, so measure once more at the new size.
-  for (int pass = 0; pass < 2; ++pass) {
+  constexpr int Measures = 2;
+  for (int pass = 0; pass < Measures; ++pass) {
     RECT window{}, client{};
     GetWindowRect(Handle(), &window);
     GetClientRect(Handle(), &client);
@@ -150,7 +148,7 @@ int TForm::ShowModal() {
   SetActiveWindow(Handle());
   if (FDefaultButton) SetFocus(FDefaultButton->Handle());
   while (FModalResult == mrNone) {
-    if (!Application().HandleMessage(true)) {
+    if (!Application().HandleMessage(TApplication::WaitForMessage)) {
       FModalResult = mrCancel;
       PostQuitMessage(0);  // the outer loop ends too
     }
@@ -190,77 +188,4 @@ bool TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     default:
       return TControl::WndProc(msg, wParam, lParam, result);
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-
-TApplication& Application() {
-  static TApplication application;
-  return application;
-}
-
-TApplication::~TApplication() {
-  if (FOleInitialized) OleUninitialize();
-}
-
-void TApplication::Initialize() {
-  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&icc);
-  if (!FOleInitialized) FOleInitialized = SUCCEEDED(OleInitialize(nullptr));
-}
-
-bool TApplication::HandleMessage(bool wait) {
-  MSG msg;
-  if (wait) {
-    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-      FTerminated = true;
-      return false;
-    }
-  } else {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
-    if (msg.message == WM_QUIT) {
-      FTerminated = true;
-      return false;
-    }
-  }
-  // Tab, Enter and Esc work in every form as in a dialog.
-  HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-  if (top && dynamic_cast<TForm*>(TControl::FromHandle(top)) && IsDialogMessageW(top, &msg)) return true;
-  TranslateMessage(&msg);
-  DispatchMessageW(&msg);
-  return true;
-}
-
-void TApplication::ProcessMessages() {
-  while (HandleMessage(false)) {
-  }
-}
-
-void TApplication::Run(TForm* mainForm) {
-  FMainForm = mainForm;
-  if (FMainForm) FMainForm->ShowForm();
-  while (!FTerminated) HandleMessage(true);
-}
-
-void TApplication::Terminate() { PostQuitMessage(0); }
-
-std::wstring TApplication::Title() const {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring name = path;
-  name = name.substr(name.find_last_of(L"\\/") + 1);
-  const size_t dot = name.find_last_of(L'.');
-  return dot == std::wstring::npos ? name : name.substr(0, dot);
-}
-
-void TApplication::HandleException() {
-  std::wstring message;
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    message = ExceptionText(e);
-  } catch (...) {
-    message = L"An unexpected error occurred.";
-  }
-  MessageBoxW(GetActiveWindow(), message.c_str(), Title().c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }

@@ -1,29 +1,14 @@
-// Top-level windows built from declarative layout tables, and the application object.
+// Top-level windows built from declarative layout tables.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 
+#include "gui/Application.h"
 #include "gui/Controls.h"
 
 enum TBorderStyle : uint8_t { bsSingle, bsSizeable, bsToolWindow };
-
-// The numbers of the system's button identifiers where one exists (IDOK, IDCANCEL, IDABORT, ...).
-enum TModalResult : int {
-  mrNone = 0,
-  mrOk = 1,
-  mrCancel = 2,
-  mrAbort = 3,
-  mrRetry = 4,
-  mrIgnore = 5,
-  mrYes = 6,
-  mrNo = 7,
-  mrAll = 8,
-  mrNoToAll = 9,
-  mrYesToAll = 10,
-  mrClose = 11,
-};
 
 // Flags of a layout entry.
 enum TLayoutFlag : unsigned {
@@ -34,9 +19,11 @@ enum TLayoutFlag : unsigned {
   lfDefault = 1u << 4,   // pressed by Enter
   lfCancel = 1u << 5,    // pressed by Esc
   lfNoAutoSize = 1u << 6,
-  lfAnchorRight = 1u << 7,   // anchored left, right and bottom
-  lfAnchorBottom = 1u << 8,  // anchored right and bottom
-  lfAnchorAll = 1u << 9,     // anchored on all four sides
+  // Which edges of its parent a control keeps its distance to when the parent is resized (without one
+  // of these: left and top).
+  lfAnchorLeftRightBottom = 1u << 7,  // widens with the parent and moves down with its bottom
+  lfAnchorRightBottom = 1u << 8,      // moves with the parent's bottom right corner
+  lfAnchorAll = 1u << 9,              // grows with the parent in both directions
   lfModalOk = 1u << 10,      // the button ends a modal showing with mrOk
 };
 
@@ -102,6 +89,8 @@ public:
 protected:
   void CreateParams(TCreateParams& params) override;
   bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool ShownOnCreationWithoutParent() const override { return false; }
+  void ModalResultChosen(int result) override { SetModalResult(result); }
   virtual void DoShow();
 
 private:
@@ -118,38 +107,3 @@ private:
   TNotifyEvent FOnShow;
   std::function<void(bool&)> FOnCloseQuery;
 };
-
-class TApplication {
-public:
-  TApplication() = default;
-  ~TApplication();
-  TApplication(const TApplication&) = delete;
-  TApplication& operator=(const TApplication&) = delete;
-
-  // Initialises the common controls and OLE (for drag and drop) on this thread.
-  void Initialize();
-  // Runs the message loop until the main form closes or Terminate is asked for.
-  void Run(TForm* mainForm);
-  // Dispatches every waiting message without waiting for new ones.
-  void ProcessMessages();
-  void Terminate();
-  bool Terminated() const { return FTerminated; }
-  TForm* MainForm() const { return FMainForm; }
-  void SetMainForm(TForm* form) { FMainForm = form; }
-  // The title of the application: the executable's base name.
-  std::wstring Title() const;
-
-  // Shows the message of the exception that is being handled instead of letting it end the program.
-  void HandleException();
-
-  // Handles one message; false when the queue is empty or WM_QUIT came.
-  bool HandleMessage(bool wait);
-
-private:
-
-  TForm* FMainForm = nullptr;
-  bool FTerminated = false;
-  bool FOleInitialized = false;
-};
-
-TApplication& Application();

@@ -245,6 +245,17 @@ TEST_F(IteratorTree, RecursiveFileWalk) {
   ExpectEntriesGroupedByDirectory(all, R());
 }
 
+TEST_F(IteratorTree, AWalkMadeWithItsSettingsIsReadyWithThemFromTheStart) {
+  // The start directory is read with the settings given, with no reset between: the folder names of
+  // the start directory come too, and the files of hidden and system folders.
+  TVelFileIterator entries(R(), {.IncludeDirNames = true});
+  EXPECT_THAT(Walk(entries), UnorderedElementsAreArray(FileWalk(R(), false, true)));
+  TVelFileIterator all(R(), {.RecurseSubDirs = true, .IncludeDirNames = true, .IncludeHiddenDirs = true});
+  EXPECT_THAT(Walk(all), UnorderedElementsAreArray(FileWalk(R(), true, true, true)));
+  TVelFileIterator relative(R(), {.RecurseSubDirs = true, .OmitStartDirPrefix = true});
+  EXPECT_THAT(Walk(relative), testing::Contains(L"sub1\\x.txt"));
+}
+
 TEST_F(IteratorTree, StartDirectoryFormsAndRelativePaths) {
   const testing_support::CurrentDirectory inRoot(R());
   struct Case {

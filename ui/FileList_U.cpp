@@ -10,7 +10,7 @@ const TFormLayout FileListLayout = {
         {MakeControl<TLabel>, L"lblTitle", nullptr, 8, 4, 210, 13,
          L"This is a placeholder for the title of this report", -1, 0},
         {MakeControl<TButton>, L"pbOK", nullptr, 360, 324, 75, 25, L"OK", 1,
-         lfAnchorBottom | lfDefault | lfCancel | lfModalOk},
+         lfAnchorRightBottom | lfDefault | lfCancel | lfModalOk},
         {MakeControl<TPanel>, L"pnlPlaceholder", nullptr, 8, 24, 429, 289, L"pnlPlaceholder", -1, lfAnchorAll},
         {MakeControl<TListBox>, L"lbFiles", L"pnlPlaceholder", 16, 16, 105, 85, L"", 0, lfHidden},
         {MakeControl<TMemo>, L"reReport", L"pnlPlaceholder", 164, 176, 185, 89, L"", 1, lfHidden},

@@ -21,7 +21,7 @@ const TFormLayout ProgressLayout = {
         {MakeControl<TVelTruncatingLabel>, L"lblStatus", L"pnlStatusText", 5, 8, 40, 13, L"lblStatus", -1, 0},
         {MakeControl<TPanel>, L"pnlProgressBar", nullptr, 0, 29, 383, 72, L"pnlProgressBar", -1, lfAlignClient},
         {MakeControl<TPanel>, L"pnlProgressBarPlaceholder", L"pnlProgressBar", 5, 10, 371, 21,
-         L"pnlProgressBarPlaceholder", -1, lfAnchorRight},
+         L"pnlProgressBarPlaceholder", -1, lfAnchorLeftRightBottom},
         {MakeControl<TProgressBar>, L"pgbOverall", L"pnlProgressBarPlaceholder", 0, 0, 371, 21, L"", -1, 0},
         {MakeControl<TVelProgressBarIndeterminate>, L"pgbIndeterminate", L"pnlProgressBarPlaceholder", 0, 0, 371,
          21, L"", -1, lfHidden},
@@ -30,7 +30,7 @@ const TFormLayout ProgressLayout = {
         {MakeControl<TLabel>, L"lblEstTimeRemaining", L"pnlProgressBar", 140, 40, 98, 13, L"lblEstTimeRemaining",
          -1, 0},
         {MakeControl<TButton>, L"pbCancel", L"pnlProgressBar", 301, 37, 75, 25, L"&Cancel", 0,
-         lfAnchorRight | lfDefault | lfCancel},
+         lfAnchorLeftRightBottom | lfDefault | lfCancel},
     },
 };
 

@@ -6,6 +6,15 @@
 
 TVelFileIterator::TVelFileIterator(TComponent* owner) : TComponent(owner) {}
 
+TVelFileIterator::TVelFileIterator(const std::wstring& directory, const TVelFileWalk& walk, TComponent* owner)
+    : TComponent(owner) {
+  SetRecurseSubDirs(walk.RecurseSubDirs);
+  SetIncludeDirNames(walk.IncludeDirNames);
+  SetIncludeHiddenDirs(walk.IncludeHiddenDirs);
+  SetOmitStartDirPrefix(walk.OmitStartDirPrefix);
+  SetDirectory(directory);  // reads the start directory with the settings above
+}
+
 void TVelFileIterator::SetDirectory(const std::wstring& value) {
   FRootDirectory = value;
   Reset();

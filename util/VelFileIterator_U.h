@@ -9,9 +9,19 @@
 #include "base/Component.h"
 #include "util/VelDirIterator_U.h"
 
+// How a walk goes, for setting it up in one step; each field is the setting of the same name below.
+struct TVelFileWalk {
+  bool RecurseSubDirs = false;
+  bool IncludeDirNames = false;
+  bool IncludeHiddenDirs = false;
+  bool OmitStartDirPrefix = false;
+};
+
 class TVelFileIterator : public TComponent {
 public:
   explicit TVelFileIterator(TComponent* owner = nullptr);
+  // A walk of the directory with these settings, ready for Next.
+  TVelFileIterator(const std::wstring& directory, const TVelFileWalk& walk, TComponent* owner = nullptr);
 
   const std::wstring& Directory() const { return FRootDirectory; }
   void SetDirectory(const std::wstring& value);  // starts a new walk
