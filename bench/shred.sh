@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Brisan beside other shredders, on the same loop-mounted ext4 drive in one run:
-#  (a) one pseudorandom pass over a 256 MiB file: brisan-cli shred, dd conv=fsync, GNU shred -n 1;
+# Brisan beside other shredders, on the same loop-mounted ext4 drive in one run, with the Wine server
+# started beforehand and Wine's own start-up timed beside the runs:
+#  (a) one pseudorandom pass over a 1 GiB file: brisan-cli shred, dd conv=fsync, GNU shred -n 1;
 #  (b) a tree of 2,000 files of 1,000 bytes, one pseudorandom pass: brisan-cli shred,
-#      GNU shred -u -n 1, srm -ll -r;
-#  (c) the free space of a 256 MiB ext4 drive (4 KiB blocks) and of a 64 MiB one (1 KiB blocks, with
+#      GNU shred -u -n 1, srm -ll -r; and the Wine server requests per small file;
+#  (c) 200 files of 64 KiB, the same three;
+#  (d) the free space of a 256 MiB ext4 drive (4 KiB blocks) and of a 64 MiB one (1 KiB blocks, with
 #      its journal): brisan-cli free-space (one pseudorandom pass), sfill -ll; time and bytes written.
+# Server requests are counted from a traced run (a run that starts the server with WINEDEBUG=+server
+# gets one line per request on its standard error): a run on 200 files less a run on one file, over
+# 199.
 # Argument: the build directory (scripts/bench runs it inside its virtual display).
 set -u
 BUILD_DIR=$1
 source "$(dirname "$0")/../tests/support/fsimage.sh"
 if [ "$(id -u)" -ne 0 ]; then echo "shred benchmark: needs root to mount its drive"; exit 0; fi
 WORK=$(mktemp -d)
-trap 'umount "$WORK/ext4" 2>/dev/null; rm -rf "$WORK"' EXIT
-make_image ext4 900M "$WORK" W || exit 1
+trap '"$WINESERVER" -k 2>/dev/null; umount "$WORK/ext4" 2>/dev/null; rm -rf "$WORK"' EXIT
+make_image ext4 1600M "$WORK" W || exit 1
 mnt=$WORK/ext4
 
 # seconds COMMAND...: wall time of a command in seconds, with three decimals.
@@ -24,30 +29,68 @@ seconds() {
   echo "$start $end" | awk '{printf "%.3f", $2 - $1}'
 }
 row() { awk -v name="$1" -v s="$2" -v bytes="$3" 'BEGIN{printf "  %-34s %8.3f s %9.1f MB/s\n", name, s, bytes / s / 1e6}'; }
+# ratio LABEL OURS THEIRS: how many times the other tool's time ours is (above 1: Brisan is faster).
+ratio() { awk -v name="$1" -v a="$2" -v b="$3" 'BEGIN{printf "  %-34s %8.2f x\n", name, b / a}'; }
 
-size=$((256 * 1024 * 1024))
+# A persistent server, so that no run pays for starting it.
+"$WINESERVER" -k 2>/dev/null
+"$WINESERVER" -p
+"$WINELOADER" cmd /c exit >/dev/null 2>&1
+echo "Wine start-up (cmd /c exit): $(seconds "$WINELOADER" cmd /c exit) s, in every brisan-cli time below"
+
+size=$((1024 * 1024 * 1024))
 fresh_file() { head -c $size /dev/urandom > "$mnt/big.bin"; sync; }
 
-echo "(a) one pass over a 256 MiB file"
-fresh_file; t=$(seconds brisan_cli --method random shred 'W:\big.bin'); row "brisan-cli shred (random, 1 pass)" $t $size
-fresh_file; t=$(seconds dd if=/dev/zero of="$mnt/big.bin" bs=1M count=256 conv=fsync,notrunc); row "dd conv=fsync" $t $size
-fresh_file; t=$(seconds shred -n 1 "$mnt/big.bin"); row "GNU shred -n 1" $t $size
+echo "(a) one pass over a 1 GiB file"
+fresh_file; ours=$(seconds brisan_cli --method random shred 'W:\big.bin'); row "brisan-cli shred (random, 1 pass)" $ours $size
+fresh_file; dd=$(seconds dd if=/dev/zero of="$mnt/big.bin" bs=1M count=1024 conv=fsync,notrunc); row "dd conv=fsync" $dd $size
+fresh_file; shred=$(seconds shred -n 1 "$mnt/big.bin"); row "GNU shred -n 1" $shred $size
+ratio "brisan-cli against dd" $ours $dd
+ratio "brisan-cli against shred" $ours $shred
 rm -f "$mnt/big.bin"
 
-echo "(b) a tree of 2,000 files of 1,000 bytes"
+# make_tree COUNT BYTES: COUNT files of BYTES in folders of 100.
 make_tree() {
+  local count=$1 bytes=$2 d f
   rm -rf "$mnt/tree"; mkdir -p "$mnt/tree"
-  for d in $(seq 1 20); do
+  for d in $(seq 1 $(( (count + 99) / 100 ))); do
     mkdir "$mnt/tree/d$d"
-    for f in $(seq 1 100); do head -c 1000 /dev/urandom > "$mnt/tree/d$d/f$f"; done
+    for f in $(seq 1 $(( count - (d - 1) * 100 < 100 ? count - (d - 1) * 100 : 100 ))); do
+      head -c "$bytes" /dev/urandom > "$mnt/tree/d$d/f$f"
+    done
   done
   sync
 }
-tree_bytes=2000000
-make_tree; t=$(seconds brisan_cli --method random shred 'W:\tree'); row "brisan-cli shred (random, 1 pass)" $t $tree_bytes
-make_tree; t=$(seconds bash -c "find '$mnt/tree' -type f -exec shred -u -n 1 {} + && rm -r '$mnt/tree'"); row "GNU shred -u -n 1" $t $tree_bytes
-make_tree; t=$(seconds srm -ll -r "$mnt/tree"); row "srm -ll -r" $t $tree_bytes
-rm -rf "$mnt/tree"
+# small_files LABEL COUNT BYTES: brisan-cli beside shred -u and srm on the same tree.
+small_files() {
+  local label=$1 count=$2 bytes=$3 ours shred srm
+  echo "$label"
+  make_tree $count $bytes; ours=$(seconds brisan_cli --method random shred 'W:\tree'); row "brisan-cli shred (random, 1 pass)" $ours $((count * bytes))
+  make_tree $count $bytes; shred=$(seconds bash -c "find '$mnt/tree' -type f -exec shred -u -n 1 {} + && rm -r '$mnt/tree'"); row "GNU shred -u -n 1" $shred $((count * bytes))
+  make_tree $count $bytes; srm=$(seconds srm -ll -r "$mnt/tree"); row "srm -ll -r" $srm $((count * bytes))
+  ratio "brisan-cli against shred -u" $ours $shred
+  ratio "brisan-cli against srm -ll" $ours $srm
+  rm -rf "$mnt/tree"
+}
+small_files "(b) a tree of 2,000 files of 1,000 bytes" 2000 1000
+
+# requests_for COUNT: server requests of one brisan-cli run over COUNT small files, traced. The run
+# starts the server itself, which then writes the requests to the run's standard error; the server's
+# own start-up is in every count alike.
+requests_for() {
+  make_tree "$1" 1000
+  "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
+  WINEDEBUG=+server brisan_cli --method random shred 'W:\tree' > /dev/null 2> "$WORK/trace.txt"
+  "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
+  grep -cE '^[0-9a-f]{4}: [a-z_]+\(' "$WORK/trace.txt"
+  rm -rf "$mnt/tree" "$WORK/trace.txt"
+}
+one=$(requests_for 1); many=$(requests_for 200)
+echo "  Wine server requests per small file: $(( (many - one) / 199 )) (200 files: $many, one file: $one)"
+"$WINESERVER" -p
+"$WINELOADER" cmd /c exit >/dev/null 2>&1
+
+small_files "(c) 200 files of 64 KiB" 200 65536
 
 release_image ext4 "$WORK" W
 # written_by DEVICE COMMAND...: runs the command and prints the bytes written to the block device
@@ -67,7 +110,7 @@ frow() { awk -v name="$1" -v bytes="$2" -v s="$3" -v free="$4" \
 # drive, each given the same free space.
 free_space_rows() {
   local label=$1 size=$2; shift 2
-  echo "(c) free space of $label"
+  echo "(d) free space of $label"
   rm -f "$WORK/fs.img"; truncate -s "$size" "$WORK/fs.img"; mkfs.ext4 -q -F "$@" "$WORK/fs.img"
   mkdir -p "$mnt"; mount -o loop "$WORK/fs.img" "$mnt"; ln -sfn "$mnt" "$WINEPREFIX/dosdevices/w:"
   local device free r
