@@ -56,9 +56,9 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
   // A link's attributes are left as they are: on some systems changing them changes the target's.
   if (LinkKindOf(itemname) == TLinkKind::None) {
     // So are those of a file with other names, which is left alone as a whole.
-    const TFileIdentity identity = FileIdentityOf(itemname);
-    if (isFile && identity.Links > 1 && !FShredHardLinks) {
-      FFailureReason = HardLinksReason(itemname, identity.Links - 1);
+    const DWORD names = NameCountOf(itemname);
+    if (isFile && names > 1 && !FShredHardLinks) {
+      FFailureReason = HardLinksReason(itemname, names - 1);
       return srError;
     }
     SetFileAttributesW(itemname.c_str(),

@@ -83,6 +83,20 @@ TFileIdentity FileIdentityOf(const std::wstring& path) {
   return identity;
 }
 
+bool NameCountOf(HANDLE file, DWORD& names) {
+  FILE_STANDARD_INFO information{};
+  if (!GetFileInformationByHandleEx(file, FileStandardInfo, &information, sizeof information)) return false;
+  names = information.NumberOfLinks;
+  return true;
+}
+
+DWORD NameCountOf(const std::wstring& path) {
+  const TFileHandle file = OpenForQuery(path, 0);
+  DWORD names = 0;
+  if (!file || !NameCountOf(file.Get(), names)) return 0;
+  return names;
+}
+
 TLinkKind LinkKindOf(const std::wstring& path) {
   if (path.find(L'\0') != std::wstring::npos) return TLinkKind::None;
   const DWORD attributes = GetFileAttributesW(path.c_str());

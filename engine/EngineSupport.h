@@ -44,6 +44,13 @@ struct TFileIdentity {
 };
 TFileIdentity FileIdentityOf(const std::wstring& path);
 
+// How many names (hard links) the open file has; false where the system cannot say. Unlike the whole
+// identity this asks nothing of the volume, which on some systems (Wine) is a round trip to the mount
+// manager for every file.
+bool NameCountOf(HANDLE file, DWORD& names);
+// The same for the item at the path; 0 where it cannot be opened or the system cannot say.
+DWORD NameCountOf(const std::wstring& path);
+
 // What the path is, as far as following it goes. Every directory reparse point counts as a link: the
 // engine never walks into one. A file reparse point counts only when its tag says that it stands for
 // another name (deduplicated or cloud files hold their own data and are shredded like any file).

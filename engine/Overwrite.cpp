@@ -127,9 +127,9 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
   }
   if (!device) {
     // Other names of the file would be left empty, and they are data that nobody named.
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file.Get(), &information) && information.nNumberOfLinks > 1) {
-      const int64_t others = information.nNumberOfLinks - 1;
+    DWORD names = 0;
+    if (NameCountOf(file.Get(), names) && names > 1) {
+      const int64_t others = names - 1;
       if (!FShredHardLinks) {
         FFailureReason = HardLinksReason(itemname, others);
         return false;
