@@ -40,6 +40,7 @@ TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const
 
 TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShred, bool silent,
                                          bool overwriteOnly) {
+  const TOperationScope operation(*this);
   FFailureReason.clear();
   FLeftAs.clear();
   const std::wstring itemname = ItemLongForm(name);

@@ -76,7 +76,7 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
     NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
     return false;
   }
-  uint32_t clusterSize = GetClusterSize(filename);
+  uint32_t clusterSize = ClusterSizeOf(filename);
   if (clusterSize == 1) clusterSize = FallbackClusterSize;
   TShredBlock block(clusterSize);
   const int64_t remainder = size.QuadPart % clusterSize;
@@ -111,6 +111,7 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
 }
 
 bool TShredder::OverwriteFileSlack(const std::wstring& given) {
+  const TOperationScope operation(*this);
   FFailureReason.clear();
   const std::wstring filename = ItemLongForm(given);
   const DWORD attributes = GetFileAttributesW(filename.c_str());
@@ -173,6 +174,7 @@ TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent)
   const wchar_t letter = VelAsciiUpper(driveLetter);
   const std::wstring root = VelDriveRoot(letter);
   std::vector<std::wstring> failedList;
+  const TOperationScope operation(*this);
   try {
     // Silent means nothing shown: no count of the drive's files either. The count comes before the
     // progress shows, so nothing is on the screen while the drive is counted.
