@@ -43,12 +43,15 @@ private:
 };
 
 // Sets the file's attributes to archive only while it lives, and back to the given ones afterwards.
+// A file that has archive alone (most have) is left as it is: each change is a round trip to the
+// system, twice for every file.
 class TWritableAttributes {
 public:
   TWritableAttributes(const std::wstring& path, DWORD original)
-      : FPath(path), FOriginal(original), FChanged(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {}
+      : FPath(path), FOriginal(original), FSet(original != FILE_ATTRIBUTE_ARCHIVE),
+        FChanged(!FSet || SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {}
   ~TWritableAttributes() {
-    if (FChanged) SetFileAttributesW(FPath.c_str(), FOriginal);
+    if (FSet && FChanged) SetFileAttributesW(FPath.c_str(), FOriginal);
   }
   TWritableAttributes(const TWritableAttributes&) = delete;
   TWritableAttributes& operator=(const TWritableAttributes&) = delete;
@@ -57,6 +60,7 @@ public:
 private:
   std::wstring FPath;
   DWORD FOriginal;
+  bool FSet;
   bool FChanged;
 };
 
