@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "app/CliOutput.h"
-#include "gui/Forms.h"
 
 namespace {
 
@@ -139,6 +138,7 @@ TProgressDisplay ConsoleProgressLine() {
     line->SetProgressPosition(0);
     return line;
   };
-  display.Pump = [] { Application().ProcessMessages(); };
+  // No Pump: the line is no window, and a console process has no messages to catch up with. Each
+  // look at the message queue is a round trip to the system (Wine's server) for every file.
   return display;
 }

@@ -85,6 +85,8 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   }
 
   outcome.Touched = true;
+  // The slack and the destruction of the item are one operation: its drives are asked once.
+  const TShredder::TOperationScope operation(shredder);
   const int64_t emptiedBefore = shredder.OtherNamesEmptied();
   // A link is destroyed as a link: what lies behind it is not the user's choice.
   if (isFolder) {

@@ -194,7 +194,8 @@ int wmain(int argc, wchar_t** argv) {
   shredder.SetIntMethod(options.Method);
   shredder.SetIntPasses(options.Passes);
   shredder.SetShredHardLinks(options.HardLinks);
-  if (!options.Progress && !Silent(options)) shredder.SetDisplay(ConsoleProgressLine());
+  // Only --progress shows windows; without them there is nothing to show or to pump messages for.
+  if (!options.Progress) shredder.SetDisplay(Silent(options) ? TProgressDisplay{} : ConsoleProgressLine());
   shredder.SetOnCheckForUserCancel([](TShredder*, bool& userCancelled) { userCancelled = userCancelled || ConsoleCancel; });
   const std::wstring& command = options.Command;
   if (command == L"slack") return Slack(shredder, options);

@@ -40,6 +40,7 @@ TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const
 
 TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShred, bool silent,
                                          bool overwriteOnly) {
+  const TOperationScope operation(*this);
   FFailureReason.clear();
   FLeftAs.clear();
   const std::wstring itemname = ItemLongForm(name);
@@ -54,15 +55,18 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
   }
   const bool isFile = !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   // A link's attributes are left as they are: on some systems changing them changes the target's.
-  if (LinkKindOf(itemname) == TLinkKind::None) {
-    // So are those of a file with other names, which is left alone as a whole.
-    const TFileIdentity identity = FileIdentityOf(itemname);
-    if (isFile && identity.Links > 1 && !FShredHardLinks) {
-      FFailureReason = HardLinksReason(itemname, identity.Links - 1);
+  DWORD names = 0;
+  if (LinkKindOf(itemname, &names) == TLinkKind::None) {
+    // So are those of a file with other names, which is left alone as a whole. The check above counts
+    // them only where it opened the file (not for a reparse point that stands for no other name).
+    if (isFile && names == 0) names = NameCountOf(itemname);
+    if (isFile && names > 1 && !FShredHardLinks) {
+      FFailureReason = HardLinksReason(itemname, names - 1);
       return srError;
     }
-    SetFileAttributesW(itemname.c_str(),
-                       attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    // Only when there is something to clear: each change is a round trip to the system.
+    constexpr DWORD InTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (attributes & InTheWay) SetFileAttributesW(itemname.c_str(), attributes & ~InTheWay);
   }
   if (!isFile) return DestroyDir(itemname, silent);
 

@@ -61,10 +61,12 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 // A file that the system opens under another full path than its own is reached through a link (a
 // file link reads as a plain file under Wine), or its name is one that the system does not tell apart
 // from another (Wine answers "name" for a file called "name "). Where the system cannot say which
-// path it opened, nothing can be told and the file counts as ordinary.
-bool OpensUnderAnotherName(const std::wstring& path) {
+// path it opened, nothing can be told and the file counts as ordinary. Where asked, the names of the
+// file are counted through the same handle (0 where that cannot be told).
+bool OpensUnderAnotherName(const std::wstring& path, DWORD* names) {
   const TFileHandle file = OpenForQuery(path, 0);
   if (!file) return false;
+  if (names && !NameCountOf(file.Get(), *names)) *names = 0;
   const std::wstring opened = FinalPathOf(file.Get());
   return !opened.empty() && !SameName(opened, LongElementsOf(ItemLongForm(path)));
 }
@@ -83,7 +85,24 @@ TFileIdentity FileIdentityOf(const std::wstring& path) {
   return identity;
 }
 
-TLinkKind LinkKindOf(const std::wstring& path) {
+bool NameCountOf(HANDLE file, DWORD& names) {
+  FILE_STANDARD_INFO information{};
+  if (!GetFileInformationByHandleEx(file, FileStandardInfo, &information, sizeof information)) return false;
+  names = information.NumberOfLinks;
+  return true;
+}
+
+DWORD NameCountOf(const std::wstring& path) {
+  const TFileHandle file = OpenForQuery(path, 0);
+  DWORD names = 0;
+  if (!file || !NameCountOf(file.Get(), names)) return 0;
+  return names;
+}
+
+TLinkKind LinkKindOf(const std::wstring& path) { return LinkKindOf(path, nullptr); }
+
+TLinkKind LinkKindOf(const std::wstring& path, DWORD* names) {
+  if (names) *names = 0;
   if (path.find(L'\0') != std::wstring::npos) return TLinkKind::None;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return TLinkKind::None;
@@ -95,7 +114,7 @@ TLinkKind LinkKindOf(const std::wstring& path) {
     if (search && IsReparseTagNameSurrogate(data.dwReserved0)) return TLinkKind::Link;
     return TLinkKind::None;
   }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && OpensUnderAnotherName(path)) return TLinkKind::Disguised;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && OpensUnderAnotherName(path, names)) return TLinkKind::Disguised;
   return TLinkKind::None;
 }
 

@@ -44,10 +44,20 @@ struct TFileIdentity {
 };
 TFileIdentity FileIdentityOf(const std::wstring& path);
 
+// How many names (hard links) the open file has; false where the system cannot say. Unlike the whole
+// identity this asks nothing of the volume, which on some systems (Wine) is a round trip to the mount
+// manager for every file.
+bool NameCountOf(HANDLE file, DWORD& names);
+// The same for the item at the path; 0 where it cannot be opened or the system cannot say.
+DWORD NameCountOf(const std::wstring& path);
+
 // What the path is, as far as following it goes. Every directory reparse point counts as a link: the
 // engine never walks into one. A file reparse point counts only when its tag says that it stands for
 // another name (deduplicated or cloud files hold their own data and are shredded like any file).
 TLinkKind LinkKindOf(const std::wstring& path);
+// The same, and for an ordinary file also the number of its names (as NameCountOf), read through the
+// handle that the check opens anyway; names is 0 for anything else and where it cannot be told.
+TLinkKind LinkKindOf(const std::wstring& path, DWORD* names);
 
 // Removes the link itself, through a handle opened on the link and not on its target. 0 on success,
 // else the system's error; ERROR_NOT_A_REPARSE_POINT when the system opens the target instead (Wine),

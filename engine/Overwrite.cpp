@@ -40,15 +40,44 @@ wchar_t GetDeviceDriveLetter(const std::wstring& name) {
   return IsDevice(name) && name.size() > DevicePrefix.size() ? name[DevicePrefix.size()] : L'\0';
 }
 
-uint32_t GetClusterSize(const std::wstring& path) {
-  // Only a path that starts with its drive (C:\ or C:/, also after \\?\) says which drive to ask.
+namespace {
+
+// The drive letter of a path that starts with its drive (C:\ or C:/, also after \\?\), upper case; the
+// character 0 for any other path, which says nothing about the drive to ask.
+wchar_t DriveLetterOf(const std::wstring& path) {
   const std::wstring shown = ItemDisplayForm(path);
-  if (shown.size() < 3 || shown[1] != L':' || (shown[2] != L'\\' && shown[2] != L'/')) return 1;
-  const std::wstring root = VelDriveRoot(shown[0]);
+  if (shown.size() < 3 || shown[1] != L':' || (shown[2] != L'\\' && shown[2] != L'/')) return L'\0';
+  return VelAsciiUpper(shown[0]);
+}
+
+uint32_t ClusterSizeOfDrive(wchar_t letter) {
+  if (letter == L'\0') return 1;
+  const std::wstring root = VelDriveRoot(letter);
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
   if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) return 1;
   const uint32_t clusterSize = sectorsPerCluster * bytesPerSector;
   return clusterSize != 0 ? clusterSize : 1;
+}
+
+}  // namespace
+
+uint32_t GetClusterSize(const std::wstring& path) { return ClusterSizeOfDrive(DriveLetterOf(path)); }
+
+TShredder::TOperationScope::TOperationScope(TShredder& shredder) : FShredder(shredder) {
+  ++FShredder.FOperationDepth;
+}
+
+TShredder::TOperationScope::~TOperationScope() {
+  if (--FShredder.FOperationDepth == 0) FShredder.FClusterSizes.clear();
+}
+
+uint32_t TShredder::ClusterSizeOf(const std::wstring& path) {
+  const wchar_t letter = DriveLetterOf(path);
+  // Outside an operation nothing is kept, so every answer is fresh.
+  if (FOperationDepth == 0 || letter == L'\0') return ClusterSizeOfDrive(letter);
+  const auto known = FClusterSizes.find(letter);
+  if (known != FClusterSizes.end()) return known->second;
+  return FClusterSizes[letter] = ClusterSizeOfDrive(letter);
 }
 
 TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::wstring& failureText,
@@ -94,7 +123,7 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
       return false;
     case TLinkKind::None: break;
   }
-  const uint32_t clusterSize = GetClusterSize(itemname);
+  const uint32_t clusterSize = ClusterSizeOf(itemname);
 
   SetFileAttributesW(itemname.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the open
   int64_t size = 0;
@@ -127,9 +156,9 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
   }
   if (!device) {
     // Other names of the file would be left empty, and they are data that nobody named.
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file.Get(), &information) && information.nNumberOfLinks > 1) {
-      const int64_t others = information.nNumberOfLinks - 1;
+    DWORD names = 0;
+    if (NameCountOf(file.Get(), names) && names > 1) {
+      const int64_t others = names - 1;
       if (!FShredHardLinks) {
         FFailureReason = HardLinksReason(itemname, others);
         return false;
@@ -233,6 +262,7 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred,
 
 TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred, bool silent,
                                       IShredProgress* progressDlg, bool overwriteOnly) {
+  const TOperationScope operation(*this);
   FFailureReason.clear();
   const std::wstring itemname = ItemLongForm(name);
   const TShredResult overwritten = Guarded(

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,21 @@ uint32_t GetClusterSize(const std::wstring& path);
 class TShredder : public TComponent {
 public:
   explicit TShredder(TComponent* owner = nullptr);
+
+  // One operation of the shredder, however many files it reaches: while the outermost scope lives,
+  // each drive is asked for its cluster size only once. A drive can be formatted anew between two
+  // operations, so nothing is kept beyond it. Every public operation opens one; a host opens one
+  // around the calls that treat one item of its own (its slack, then its destruction).
+  class TOperationScope {
+  public:
+    explicit TOperationScope(TShredder& shredder);
+    ~TOperationScope();
+    TOperationScope(const TOperationScope&) = delete;
+    TOperationScope& operator=(const TOperationScope&) = delete;
+
+  private:
+    TShredder& FShredder;
+  };
 
   // --- Settings -----------------------------------------------------------------------------
   bool FileDirUseInt() const { return FFileDirUseInt; }
@@ -253,6 +269,8 @@ private:
                                                int64_t max = 0);
   // Lets the host catch up.
   void Pump();
+  // GetClusterSize, asked once per drive within the current operation.
+  uint32_t ClusterSizeOf(const std::wstring& path);
   // Raises the user's cancel when one of the sources asks for it.
   void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
   // The slack passes of one file whose attributes allow writing; false when they failed.
@@ -310,4 +328,6 @@ private:
   int64_t FOtherNamesEmptied = 0;
   int64_t FFreeSpaceReserve = 0;
   std::wstring FLeftAs;
+  int FOperationDepth = 0;
+  std::map<wchar_t, uint32_t> FClusterSizes;  // by drive letter, for the current operation only
 };

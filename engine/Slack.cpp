@@ -43,12 +43,15 @@ private:
 };
 
 // Sets the file's attributes to archive only while it lives, and back to the given ones afterwards.
+// A file that has archive alone (most have) is left as it is: each change is a round trip to the
+// system, twice for every file.
 class TWritableAttributes {
 public:
   TWritableAttributes(const std::wstring& path, DWORD original)
-      : FPath(path), FOriginal(original), FChanged(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {}
+      : FPath(path), FOriginal(original), FSet(original != FILE_ATTRIBUTE_ARCHIVE),
+        FChanged(!FSet || SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {}
   ~TWritableAttributes() {
-    if (FChanged) SetFileAttributesW(FPath.c_str(), FOriginal);
+    if (FSet && FChanged) SetFileAttributesW(FPath.c_str(), FOriginal);
   }
   TWritableAttributes(const TWritableAttributes&) = delete;
   TWritableAttributes& operator=(const TWritableAttributes&) = delete;
@@ -57,6 +60,7 @@ public:
 private:
   std::wstring FPath;
   DWORD FOriginal;
+  bool FSet;
   bool FChanged;
 };
 
@@ -76,7 +80,7 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
     NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
     return false;
   }
-  uint32_t clusterSize = GetClusterSize(filename);
+  uint32_t clusterSize = ClusterSizeOf(filename);
   if (clusterSize == 1) clusterSize = FallbackClusterSize;
   TShredBlock block(clusterSize);
   const int64_t remainder = size.QuadPart % clusterSize;
@@ -111,6 +115,7 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
 }
 
 bool TShredder::OverwriteFileSlack(const std::wstring& given) {
+  const TOperationScope operation(*this);
   FFailureReason.clear();
   const std::wstring filename = ItemLongForm(given);
   const DWORD attributes = GetFileAttributesW(filename.c_str());
@@ -173,6 +178,7 @@ TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent)
   const wchar_t letter = VelAsciiUpper(driveLetter);
   const std::wstring root = VelDriveRoot(letter);
   std::vector<std::wstring> failedList;
+  const TOperationScope operation(*this);
   try {
     // Silent means nothing shown: no count of the drive's files either. The count comes before the
     // progress shows, so nothing is on the screen while the drive is counted.
