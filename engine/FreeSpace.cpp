@@ -87,23 +87,30 @@ std::wstring RecordFolder(const std::wstring& top, uint64_t k) {
   return top + tail;
 }
 
+// The entries of a folder, listed before any of them is removed: a search that runs while its folder
+// changes may skip entries on some file systems.
+std::vector<WIN32_FIND_DATAW> EntriesOf(const std::wstring& folder) {
+  std::vector<WIN32_FIND_DATAW> entries;
+  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(found); });
+  return entries;
+}
+
 // Removes a folder that a run made and everything below it with plain deletions: it holds no data of
 // anybody's. A link is removed, never followed. False when something stays.
 bool RemoveRunTree(const std::wstring& folder) {
   bool removed = true;
-  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
+  for (const WIN32_FIND_DATAW& found : EntriesOf(folder)) {
     const std::wstring entry = folder + L"\\" + found.cFileName;
-    const bool descend = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                         !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (descend) {
+    const bool directory = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    if (directory && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       removed = RemoveRunTree(entry) && removed;
-    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    } else if (directory) {
       removed = RemoveDirectoryW(entry.c_str()) && removed;
     } else {
       SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
       removed = DeleteFileW(entry.c_str()) && removed;
     }
-  });
+  }
   return RemoveDirectoryW(folder.c_str()) && removed;
 }
 
@@ -149,7 +156,6 @@ bool LiveRunFolderIn(const std::wstring& root) {
   return false;
 }
 
-
 // Removes the folders that runs ended by a crash left in the root: their fillers would keep the drive
 // full. The files inside go through the deletion step (a crash may have renamed a filler), a folder
 // inside (the record tree) with everything below it, then the folder. A folder whose lock a live run
@@ -157,16 +163,14 @@ bool LiveRunFolderIn(const std::wstring& root) {
 void RemoveLeftoverFolders(TShredder& shredder, const std::wstring& root) {
   for (const std::wstring& folder : RunFoldersIn(root)) {
     if (HeldByLiveRun(folder)) continue;
-    std::vector<std::wstring> files;
-    VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
+    for (const WIN32_FIND_DATAW& found : EntriesOf(folder)) {
       const std::wstring entry = folder + L"\\" + found.cFileName;
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveRunTree(entry);
       } else {
-        files.push_back(entry);
+        shredder.DeleteFileOrDir(entry);
       }
-    });
-    for (const std::wstring& file : files) shredder.DeleteFileOrDir(file);
+    }
     RemoveDirectoryW(folder.c_str());
   }
 }
