@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "engine/EngineSupport.h"
-#include "gui/Forms.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
@@ -13,22 +12,6 @@ std::wstring ShortenForDisplay(const std::wstring& text, int maxLength) {
   const int half = maxLength / 2 - 2;
   if (half <= 0) return L"...";
   return text.substr(0, half) + L"..." + text.substr(text.size() - (half + 1));
-}
-
-void OverwriteFolderSlacks(TShredder& shredder, const std::wstring& folder, const std::wstring& mask, bool recurse) {
-  Application().ProcessMessages();
-  std::wstring dir = folder;
-  if (!dir.empty() && dir.back() != L'\\') dir += L'\\';
-
-  VelForEachFound(dir + mask, [&](const WIN32_FIND_DATAW& entry) {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) shredder.OverwriteFileSlack(dir + entry.cFileName);
-  });
-  if (!recurse) return;
-  VelForEachFound(dir + L"*.*", [&](const WIN32_FIND_DATAW& entry) {
-    const DWORD attributes = entry.dwFileAttributes;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      OverwriteFolderSlacks(shredder, dir + entry.cFileName, mask, WithSubfolders);
-  });
 }
 
 namespace {
@@ -85,15 +68,8 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   }
 
   outcome.Touched = true;
-  // The slack and the destruction of the item are one operation: its drives are asked once.
-  const TShredder::TOperationScope operation(shredder);
   const int64_t emptiedBefore = shredder.OtherNamesEmptied();
-  // A link is destroyed as a link: what lies behind it is not the user's choice.
-  if (isFolder) {
-    if (!isLink) OverwriteFolderSlacks(shredder, item, L"*.*", WithSubfolders);
-  } else if (!isLink) {
-    shredder.OverwriteFileSlack(item);
-  }
+  // Every file's slack is overwritten with its contents: each pass runs to the end of its last cluster.
   outcome.Result = shredder.DestroyFileOrDir(item, ShredWholeItem, silent, DeleteAfterOverwrite);
   outcome.Reason = shredder.FailureReason();
   outcome.OtherNamesEmptied = shredder.OtherNamesEmptied() - emptiedBefore;

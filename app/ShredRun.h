@@ -9,14 +9,6 @@
 // Shortens a path for the status line: at most maxLength characters, the middle replaced by "...".
 std::wstring ShortenForDisplay(const std::wstring& text, int maxLength);
 
-// Overwrites the slack of every file of a folder tree: the files of each folder first, then its
-// subfolders, depth first. Hidden and system subfolders are entered too, so that no file of a
-// shredded folder keeps its slack; links to folders elsewhere are not. Lets the message loop run
-// once per folder.
-// The value of OverwriteFolderSlacks' recurse that takes in the subfolders too.
-constexpr bool WithSubfolders = true;
-void OverwriteFolderSlacks(TShredder& shredder, const std::wstring& folder, const std::wstring& mask, bool recurse);
-
 // What became of one listed item.
 struct TItemOutcome {
   TShredResult Result = srError;
@@ -32,6 +24,6 @@ struct TItemOutcome {
 std::wstring ItemRefusal(const std::wstring& longForm);
 
 // Names the item once in its \\?\ form and checks it (ItemRefusal, links, other names); then
-// overwrites its slack (of the file, or of every file of the folder) and destroys it. srError also
-// when the item is still there afterwards, under its own name or the one the deletion step gave it.
+// destroys it, every file with its slack. srError also when the item is still there afterwards, under
+// its own name or the one the deletion step gave it.
 TItemOutcome ShredItem(TShredder& shredder, const std::wstring& item, bool silent);
