@@ -2,6 +2,9 @@
 // that neither the directory entry's name nor the file's length and dates tell what it was.
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
 #include "base/Exception.h"
@@ -51,6 +54,25 @@ std::wstring FreeOneLetterName(const std::wstring& folder, const std::wstring& f
   return fallback;
 }
 
+// Renames the open file; the new name is a whole path. An existing item of that name is never replaced.
+bool RenameOpenFile(HANDLE file, const std::wstring& to) {
+  const size_t nameBytes = to.size() * sizeof(wchar_t);
+  // The record ends in the name; its own one-character array holds the terminator.
+  std::vector<uint8_t> record(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::copy(to.begin(), to.end(), rename->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(record.size()));
+}
+
+// Cuts the open file to no length and stamps it with the earliest DOS date.
+void EmptyAndStamp(HANDLE file) {
+  const LARGE_INTEGER start{};
+  SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+  SetEndOfFile(file);
+  VelSetFileTimesFromDos(file, StampDosDateTime);
+}
+
 }  // namespace
 
 std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std::wstring& name) {
@@ -97,7 +119,8 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
       case TLinkKind::None: break;
     }
 
-    const std::wstring current = WipeName(name);
+    const std::wstring current =
+        WipeName(name, [](const std::wstring& from, const std::wstring& to) { return MoveFileW(from.c_str(), to.c_str()); });
     const DWORD attributes = GetFileAttributesW(current.c_str());
     // Attributes that cannot be read count as a folder: the walk of a missing folder is empty and
     // its removal fails, which is the error a missing item deserves.
@@ -111,21 +134,43 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
   }
 }
 
-std::wstring TShredder::WipeName(const std::wstring& name) {
+std::wstring TShredder::WipeName(const std::wstring& name, const TMoveItem& move) {
   const std::wstring folder = FolderOf(name);
   std::wstring named = name;
   const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
   // Failed renames are no errors: the item goes on under the name it has.
-  if (!randomName.empty() && MoveFileW(named.c_str(), (folder + randomName).c_str())) named = folder + randomName;
+  if (!randomName.empty() && move(named, folder + randomName)) named = folder + randomName;
 
   std::wstring current = FreeOneLetterName(folder, named);
   const std::wstring longPath = LongPathIn(folder);
-  if (MoveFileW(named.c_str(), longPath.c_str())) {
-    if (!MoveFileW(longPath.c_str(), current.c_str())) current = longPath;
+  if (move(named, longPath)) {
+    if (!move(longPath, current)) current = longPath;
   } else {
     current = named;
   }
   return current;
+}
+
+TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, TFileHandle file) {
+  FFailureReason.clear();
+  FLeftAs.clear();
+  const std::wstring name = ItemLongForm(given);
+  std::wstring current = name;
+  try {
+    current = WipeName(name, [&](const std::wstring&, const std::wstring& to) { return RenameOpenFile(file.Get(), to); });
+    EmptyAndStamp(file.Get());
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    const bool accepted = SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+    const DWORD error = GetLastError();
+    file.Reset();  // the file goes when its last handle closes
+    SetLastError(error);
+    return RemovalResult(accepted, L"Cannot delete %1", current);
+  } catch (const std::exception& e) {
+    NoteFailure(L"Cannot delete %1", current, ExceptionText(e));
+    FLeftAs = ItemDisplayForm(current);
+    return srError;
+  }
 }
 
 TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
@@ -145,12 +190,7 @@ TShredResult TShredder::EmptyStampAndDelete(const std::wstring& file) {
     const TFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
     // Where the file cannot be opened it cannot be emptied either; it may still be deletable.
-    if (handle) {
-      const LARGE_INTEGER start{};
-      SetFilePointerEx(handle.Get(), start, nullptr, FILE_BEGIN);
-      SetEndOfFile(handle.Get());
-      VelSetFileTimesFromDos(handle.Get(), StampDosDateTime);
-    }
+    if (handle) EmptyAndStamp(handle.Get());
   }
   return RemovalResult(DeleteFileW(file.c_str()), L"Cannot delete %1", file);
 }

@@ -54,9 +54,14 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
     return srError;
   }
   const bool isFile = !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  constexpr DWORD InTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  // A plain file is asked whether it is a link, and how many names it has, by the handle of its
+  // overwrite, before anything is written; attributes to clear and a program to hand it to need the
+  // answers first.
+  const bool checkFirst = !isFile || (attributes & (InTheWay | FILE_ATTRIBUTE_REPARSE_POINT)) || !FFileDirUseInt;
   // A link's attributes are left as they are: on some systems changing them changes the target's.
   DWORD names = 0;
-  if (LinkKindOf(itemname, &names) == TLinkKind::None) {
+  if (checkFirst && LinkKindOf(itemname, &names) == TLinkKind::None) {
     // So are those of a file with other names, which is left alone as a whole. The check above counts
     // them only where it opened the file (not for a reparse point that stands for no other name).
     if (isFile && names == 0) names = NameCountOf(itemname);
@@ -65,13 +70,12 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
       return srError;
     }
     // Only when there is something to clear: each change is a round trip to the system.
-    constexpr DWORD InTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (attributes & InTheWay) SetFileAttributesW(itemname.c_str(), attributes & ~InTheWay);
   }
   if (!isFile) return DestroyDir(itemname, silent);
 
   // From here on the file is handled, and shown, under its short name.
-  const std::wstring file = ShortPathOrSelf(itemname);
+  const std::wstring file = ShortFormOf(itemname);
   if (FFileDirUseInt) return OverwriteItem(file, quickShred, silent, nullptr, overwriteOnly);
   return HandToProgram(FExtFileExe, file);
 }

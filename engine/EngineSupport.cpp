@@ -58,20 +58,21 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
          CSTR_EQUAL;
 }
 
-// A file that the system opens under another full path than its own is reached through a link (a
-// file link reads as a plain file under Wine), or its name is one that the system does not tell apart
-// from another (Wine answers "name" for a file called "name "). Where the system cannot say which
-// path it opened, nothing can be told and the file counts as ordinary. Where asked, the names of the
-// file are counted through the same handle (0 where that cannot be told).
+// The same as the public one, opening the file for the question; where asked, the names of the file are
+// counted through the same handle (0 where that cannot be told).
 bool OpensUnderAnotherName(const std::wstring& path, DWORD* names) {
   const TFileHandle file = OpenForQuery(path, 0);
   if (!file) return false;
   if (names && !NameCountOf(file.Get(), *names)) *names = 0;
-  const std::wstring opened = FinalPathOf(file.Get());
-  return !opened.empty() && !SameName(opened, LongElementsOf(ItemLongForm(path)));
+  return ShredderSupport::OpensUnderAnotherName(file.Get(), path);
 }
 
 }  // namespace
+
+bool OpensUnderAnotherName(HANDLE file, const std::wstring& path) {
+  const std::wstring opened = FinalPathOf(file);
+  return !opened.empty() && !SameName(opened, LongElementsOf(ItemLongForm(path)));
+}
 
 TFileIdentity FileIdentityOf(const std::wstring& path) {
   TFileIdentity identity;

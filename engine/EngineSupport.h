@@ -51,6 +51,12 @@ bool NameCountOf(HANDLE file, DWORD& names);
 // The same for the item at the path; 0 where it cannot be opened or the system cannot say.
 DWORD NameCountOf(const std::wstring& path);
 
+// Whether the file opened by the path is known to the system under another full path than its own: it
+// was reached through a link (a file link reads as a plain file under Wine), or its name is one that
+// the system does not tell apart from another (Wine answers "name" for a file called "name "). Where
+// the system cannot say which path it opened, nothing can be told and the answer is false.
+bool OpensUnderAnotherName(HANDLE file, const std::wstring& path);
+
 // What the path is, as far as following it goes. Every directory reparse point counts as a link: the
 // engine never walks into one. A file reparse point counts only when its tag says that it stands for
 // another name (deduplicated or cloud files hold their own data and are shredded like any file).

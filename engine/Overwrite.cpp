@@ -68,7 +68,10 @@ TShredder::TOperationScope::TOperationScope(TShredder& shredder) : FShredder(shr
 }
 
 TShredder::TOperationScope::~TOperationScope() {
-  if (--FShredder.FOperationDepth == 0) FShredder.FClusterSizes.clear();
+  if (--FShredder.FOperationDepth == 0) {
+    FShredder.FClusterSizes.clear();
+    FShredder.FShortFolders.clear();
+  }
 }
 
 uint32_t TShredder::ClusterSizeOf(const std::wstring& path) {
@@ -78,6 +81,28 @@ uint32_t TShredder::ClusterSizeOf(const std::wstring& path) {
   const auto known = FClusterSizes.find(letter);
   if (known != FClusterSizes.end()) return known->second;
   return FClusterSizes[letter] = ClusterSizeOfDrive(letter);
+}
+
+uint32_t TShredder::SlackClusterSizeOf(const std::wstring& path) {
+  // Where the drive cannot say how large its clusters are (network paths), the slack is reckoned
+  // against 128 KiB, larger than any common cluster.
+  constexpr uint32_t FallbackClusterSize = 131072;
+  const uint32_t clusterSize = ClusterSizeOf(path);
+  return clusterSize == 1 ? FallbackClusterSize : clusterSize;
+}
+
+std::wstring TShredder::ShortFormOf(const std::wstring& path) {
+  const size_t cut = path.rfind(L'\\');
+  if (FOperationDepth == 0 || cut == std::wstring::npos || cut <= ItemRootLength(path)) return ShortPathOrSelf(path);
+  const std::wstring folder = path.substr(0, cut);
+  auto known = FShortFolders.find(folder);
+  if (known == FShortFolders.end()) known = FShortFolders.emplace(folder, ShortPathOrSelf(folder)).first;
+  std::wstring name = path.substr(cut + 1);
+  if (!VelIsShortName(name)) {
+    const std::wstring shortName = VelShortElementName(path);
+    if (!shortName.empty()) name = shortName;
+  }
+  return known->second + L"\\" + name;
 }
 
 TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::wstring& failureText,
@@ -108,32 +133,66 @@ void TShredder::CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progr
 }
 
 // The open item and the bytes that each pass writes; no file for a link, which holds no data of its own.
+// Deletable: the file was opened with the right to rename and delete it, so that the deletion step can
+// go on through the same handle.
 struct TShredder::TOverwriteTarget {
   TFileHandle File;
   int64_t Offset = 0;
   int64_t Length = 0;  // negative when the region starts beyond the end
+  bool Deletable = false;
 };
 
-bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, TOverwriteTarget& target) {
-  const bool device = IsDevice(itemname);
-  switch (device ? TLinkKind::None : LinkKindOf(itemname)) {
-    case TLinkKind::Link: return true;  // its target is not the item
-    case TLinkKind::Disguised:
-      NoteFailure(DisguisedLinkText, itemname);
-      return false;
-    case TLinkKind::None: break;
-  }
-  const uint32_t clusterSize = ClusterSizeOf(itemname);
+namespace {
 
-  SetFileAttributesW(itemname.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the open
+// Attributes that the overwrite leaves as they are: clearing them would change nothing that matters.
+constexpr DWORD PlainAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
+
+TFileHandle OpenWriteThrough(const std::wstring& itemname, DWORD extraAccess) {
+  return TFileHandle(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE | extraAccess, 0, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+}  // namespace
+
+bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, bool forDeletion,
+                                 TOverwriteTarget& target) {
+  const bool device = IsDevice(itemname);
+  const DWORD attributes = device ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(itemname.c_str());
+  const bool known = attributes != INVALID_FILE_ATTRIBUTES;
+  // Attributes are changed only once the item is known to be no link, as the change would reach what
+  // the link leads to; nor is a reparse point opened before it is known. Anything else is told by the
+  // handle of the overwrite itself, before a byte is written.
+  const bool clearAttributes = known && (attributes & ~PlainAttributes) != 0;
+  const bool checkFirst = clearAttributes || (known && (attributes & FILE_ATTRIBUTE_REPARSE_POINT));
+  if (checkFirst) {
+    switch (LinkKindOf(itemname)) {
+      case TLinkKind::Link: return true;  // its target is not the item
+      case TLinkKind::Disguised:
+        NoteFailure(DisguisedLinkText, itemname);
+        return false;
+      case TLinkKind::None: break;
+    }
+  }
+  // A file that is destroyed has its slack overwritten with its contents, also where the drive cannot
+  // say how far its last cluster reaches.
+  const uint32_t clusterSize = forDeletion && !device ? SlackClusterSizeOf(itemname) : ClusterSizeOf(itemname);
+
+  if (clearAttributes) SetFileAttributesW(itemname.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the open
   int64_t size = 0;
   bool sizeKnown = false;
   // Asked before the open below, which holds the device without sharing.
   if (device) sizeKnown = DevicePartitionLength(GetDeviceDriveLetter(itemname), size);
-  TFileHandle file(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+  // The right to delete is asked for where the deletion step follows; where the system withholds it,
+  // the file is still overwritten, and deleted by its name afterwards.
+  TFileHandle file = OpenWriteThrough(itemname, forDeletion ? DELETE : 0);
+  target.Deletable = forDeletion && file;
+  if (!file && forDeletion && GetLastError() == ERROR_ACCESS_DENIED) file = OpenWriteThrough(itemname, 0);
   if (!file) {
     NoteFailure(L"Cannot open %1 for overwriting", itemname, GetLastError());
+    return false;
+  }
+  if (!device && !checkFirst && OpensUnderAnotherName(file.Get(), itemname)) {
+    NoteFailure(DisguisedLinkText, itemname);
     return false;
   }
   if (!device) {
@@ -224,10 +283,8 @@ bool TShredder::OverwritePass(const std::wstring& itemname, const TOverwriteTarg
   return true;
 }
 
-bool TShredder::OverwriteContents(const std::wstring& itemname, bool quickShred, IShredProgress* ownDlg,
-                                  IShredProgress* progressDlg) {
-  TOverwriteTarget target;
-  if (!OpenForOverwrite(itemname, quickShred, target)) return false;
+bool TShredder::OverwriteContents(const std::wstring& itemname, const TOverwriteTarget& target,
+                                  IShredProgress* ownDlg, IShredProgress* progressDlg) {
   if (!target.File) return true;  // a link holds no data of its own
   bool userCancelled = false;
   const int32_t passCount = PassCount();
@@ -265,10 +322,13 @@ TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred,
   const TOperationScope operation(*this);
   FFailureReason.clear();
   const std::wstring itemname = ItemLongForm(name);
+  // The file stays open from the first pass to its deletion.
+  TOverwriteTarget target;
   const TShredResult overwritten = Guarded(
       [&] {
         const std::unique_ptr<IShredProgress> ownDlg = ShowProgress(silent, TProgressKind::Item);
-        return OverwriteContents(itemname, quickShred, ownDlg.get(), progressDlg);
+        return OpenForOverwrite(itemname, quickShred, !overwriteOnly, target) &&
+               OverwriteContents(itemname, target, ownDlg.get(), progressDlg);
       },
       L"Cannot overwrite %1", itemname);
   const bool failed = overwritten == srError;
@@ -278,7 +338,13 @@ TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred,
   // its data still on the disk. A cancelled one is deleted as far as it was overwritten.
   if (!overwriteOnly && !failed) {
     const std::wstring overwriteReason = FFailureReason;
-    DeleteFileOrDir(itemname);  // its result is not the item's
+    // Its result is not the item's.
+    if (target.File && target.Deletable) {
+      DeleteOverwrittenFile(itemname, std::move(target.File));
+    } else {
+      target.File.Reset();
+      DeleteFileOrDir(itemname);
+    }
     // The overwrite's own reason comes first; after a successful overwrite the deletion's stays.
     if (!overwriteReason.empty()) FFailureReason = overwriteReason;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Component.h"
+#include "base/Handles.h"
 #include "base/Progress.h"
 
 enum TShredMethod : uint8_t {
@@ -227,15 +228,15 @@ public:
                                    int64_t size, IShredProgress* progressDlg);
 
 private:
-  // The passes of one item overwrite; false when they failed. Throws the user's cancel.
-  bool OverwriteContents(const std::wstring& itemname, bool quickShred, IShredProgress* ownDlg,
-                         IShredProgress* progressDlg);
   // The open item and the region that each pass writes (Overwrite.cpp).
   struct TOverwriteTarget;
-  // Opens the item for the passes: refuses a disguised link and a file with other names (unless asked),
-  // reads the size, rounds it up to whole clusters and sets the region; false when it failed. A link
-  // is left unopened.
-  bool OpenForOverwrite(const std::wstring& itemname, bool quickShred, TOverwriteTarget& target);
+  // The passes of one item overwrite; false when they failed. Throws the user's cancel.
+  bool OverwriteContents(const std::wstring& itemname, const TOverwriteTarget& target, IShredProgress* ownDlg,
+                         IShredProgress* progressDlg);
+  // Opens the item for the passes (forDeletion: with the right to delete it too, where the system gives
+  // it): refuses a disguised link and a file with other names (unless asked), reads the size, rounds it
+  // up to whole clusters and sets the region; false when it failed. A link is left unopened.
+  bool OpenForOverwrite(const std::wstring& itemname, bool quickShred, bool forDeletion, TOverwriteTarget& target);
   // Writes one pass over the region block by block and flushes it; false when it failed. beforeBlock
   // is called with the bytes written so far before every block (it may throw the user's cancel).
   bool OverwritePass(const std::wstring& itemname, const TOverwriteTarget& target, int32_t pass, TShredBlock& block,
@@ -271,6 +272,12 @@ private:
   void Pump();
   // GetClusterSize, asked once per drive within the current operation.
   uint32_t ClusterSizeOf(const std::wstring& path);
+  // The cluster size against which a file's slack is reckoned: ClusterSizeOf, or 128 KiB where the drive
+  // cannot say.
+  uint32_t SlackClusterSizeOf(const std::wstring& path);
+  // The short form of an existing path (the path itself where it has none), with the short form of each
+  // folder asked once within the current operation and none asked of a name that is its own.
+  std::wstring ShortFormOf(const std::wstring& path);
   // Raises the user's cancel when one of the sources asks for it.
   void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
   // The slack passes of one file whose attributes allow writing; false when they failed.
@@ -281,9 +288,15 @@ private:
   // the system's text of the error code.
   void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
   void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
+  // Moves an item from one whole path to another, without replacing anything; false when refused.
+  using TMoveItem = std::function<bool(const std::wstring& from, const std::wstring& to)>;
   // Renames the item to a random name of its length, then through a long name to a free one-letter
   // name, so that no directory entry keeps its old name; the name it ends under (failed renames leave it).
-  std::wstring WipeName(const std::wstring& name);
+  std::wstring WipeName(const std::wstring& name, const TMoveItem& move);
+  // The deletion step for a file that is still open from its overwrite, with the right to delete it:
+  // renamed, emptied, stamped and deleted through that handle, so that no other file can take its name
+  // between the steps.
+  TShredResult DeleteOverwrittenFile(const std::wstring& name, TFileHandle file);
   // Deletes each entry of the folder through the deletion step, then the folder itself.
   TShredResult DeleteFolderWithEntries(const std::wstring& folder);
   // Cuts the file to no length, stamps it with the earliest DOS date and deletes it.
@@ -330,4 +343,5 @@ private:
   std::wstring FLeftAs;
   int FOperationDepth = 0;
   std::map<wchar_t, uint32_t> FClusterSizes;  // by drive letter, for the current operation only
+  std::map<std::wstring, std::wstring> FShortFolders;  // short forms by folder, for the current operation only
 };

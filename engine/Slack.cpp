@@ -19,10 +19,6 @@ using namespace ShredderSupport;
 
 namespace {
 
-// Where the drive cannot say how large its clusters are (network paths), the slack is reckoned
-// against 128 KiB, larger than any common cluster.
-constexpr uint32_t FallbackClusterSize = 131072;
-
 // Puts the file's last-access and last-write times back when it goes, however the overwrite ends.
 class TFileTimesKeeper {
 public:
@@ -80,8 +76,7 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
     NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
     return false;
   }
-  uint32_t clusterSize = ClusterSizeOf(filename);
-  if (clusterSize == 1) clusterSize = FallbackClusterSize;
+  const uint32_t clusterSize = SlackClusterSizeOf(filename);
   TShredBlock block(clusterSize);
   const int64_t remainder = size.QuadPart % clusterSize;
   const DWORD slackLength = remainder != 0 ? static_cast<DWORD>(clusterSize - remainder) : 0;

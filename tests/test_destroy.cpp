@@ -168,6 +168,40 @@ TEST(DestroyFileOrDir, ALockedFileKeepsTheTreeFromThereOn) {
   EXPECT_TRUE(DirExists(folder + L"\\sub"));
 }
 
+TEST(DestroyFileOrDir, TheFileIsHeldFromItsFirstPassToItsDeletion) {
+  // No other program can open, rename or replace it between the steps: each pass finds it held.
+  ScratchDir dir;
+  const std::wstring path = dir / L"held.txt";
+  WriteFileText(path, "secret");
+  RecordingShredder r;
+  r.shredder.SetIntMethod(smUSDOD_E);
+  std::vector<DWORD> errors;
+  r.shredder.SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+    const TFileHandle other(CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+    errors.push_back(other ? ERROR_SUCCESS : GetLastError());
+  });
+  EXPECT_EQ(r.shredder.DestroyFileOrDir(path, false, true, false), srSuccess) << Narrow(r.shredder.FailureReason());
+  EXPECT_EQ(errors, std::vector<DWORD>(3, ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::wstring>{});
+}
+
+TEST(DestroyFileOrDir, ARenameThatTheFileSystemRefusesLeavesTheNameItHasAndTheFileGoesAllTheSame) {
+  // A folder under the long name that the deletion step passes through: that rename is refused, and
+  // the folder is no file of the item's.
+  ScratchDir dir;
+  const std::wstring inTheWay = std::wstring(245, L'a') + L".aaa";
+  MakeDir(dir / inTheWay);
+  WriteFileText(dir / inTheWay + L"\\inside.txt", "stays");
+  WriteFileText(dir / L"doomed.txt", "secret");
+  RecordingShredder r;
+  EXPECT_EQ(r.shredder.DestroyFileOrDir(dir / L"doomed.txt", false, true, false), srSuccess)
+      << Narrow(r.shredder.FailureReason());
+  EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::wstring>{inTheWay});
+  EXPECT_EQ(ReadFileBytes(dir / inTheWay + L"\\inside.txt"), std::vector<uint8_t>({'s', 't', 'a', 'y', 's'}));
+}
+
 TEST(DestroyFileOrDir, AMissingItemIsAnErrorAndTouchesNothing) {
   ScratchDir dir;
   WriteFileText(dir / L"neighbour.txt", "stays");

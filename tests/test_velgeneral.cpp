@@ -67,6 +67,27 @@ TEST_F(LongNames, ElementNames) {
   EXPECT_EQ(VelLongElementName(dir), L"Long directory name");
   EXPECT_EQ(VelLongElementName(dir + L"\\"), L"");  // a trailing backslash makes the search fail
   EXPECT_EQ(VelLongElementName(dir.substr(0, 3)), L"");
+  const std::wstring shortFile = VelToShortPath(file);
+  EXPECT_EQ(VelShortElementName(file), shortFile.substr(shortFile.rfind(L'\\') + 1));
+  EXPECT_EQ(VelShortElementName(dir + L"\\missing.txt"), L"");
+}
+
+TEST_F(LongNames, NamesThatAreTheirOwnShortNames) {
+  // Whatever the table calls a short name, the system's short form of it is the name itself.
+  struct Case {
+    const wchar_t* name;
+    bool isShort;
+  };
+  for (const Case c : {Case{L"f1", true}, Case{L"README.TXT", true}, Case{L"a-b_c~1.x", true}, Case{L"12345678.123", true},
+                       Case{L"123456789", false}, Case{L"name.text", false}, Case{L"a.b.c", false}, Case{L"a b.txt", false},
+                       Case{L"name.", false}, Case{L".hidden", false}, Case{L"", false}, Case{L"a+b.txt", false},
+                       Case{L"\u00e9t\u00e9.txt", false}}) {
+    EXPECT_EQ(VelIsShortName(c.name), c.isShort) << c.name;
+    if (!c.isShort || !*c.name) continue;
+    const std::wstring path = dir + L"\\" + c.name;
+    testing_support::WriteFileText(path, "x");
+    EXPECT_EQ(VelShortElementName(path), c.name);
+  }
 }
 
 TEST(Paths, AShortFormLongerThanTheClassicLimitComesBackWhole) {

@@ -52,12 +52,42 @@ bool VelDirExists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring VelLongElementName(const std::wstring& path) {
-  if (HasEmbeddedNul(path)) return {};
-  WIN32_FIND_DATAW data;
+namespace {
+
+// What a search of the path finds of its last element; false when it finds nothing.
+bool FindElement(const std::wstring& path, WIN32_FIND_DATAW& data) {
+  if (HasEmbeddedNul(path)) return false;
   const TFindHandle search(FindFirstFileW(path.c_str(), &data));
-  if (!search.Valid()) return {};
+  return search.Valid();
+}
+
+bool IsShortNameCharacter(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'-' ||
+         c == L'~';
+}
+
+}  // namespace
+
+std::wstring VelLongElementName(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  if (!FindElement(path, data)) return {};
   return data.cFileName[0] ? data.cFileName : data.cAlternateFileName;
+}
+
+std::wstring VelShortElementName(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  if (!FindElement(path, data)) return {};
+  return data.cAlternateFileName[0] ? data.cAlternateFileName : data.cFileName;
+}
+
+bool VelIsShortName(const std::wstring& name) {
+  const size_t dot = name.find(L'.');
+  const size_t base = std::min(dot, name.size());
+  if (base == 0 || base > 8) return false;
+  if (dot != std::wstring::npos && (dot + 1 == name.size() || name.size() - dot - 1 > 3)) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (i != dot && !IsShortNameCharacter(name[i])) return false;
+  return true;
 }
 
 std::wstring VelToShortPath(const std::wstring& path) {

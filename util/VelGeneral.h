@@ -35,6 +35,12 @@ bool VelDirExists(const std::wstring& path);
 // Long name of the path's last element, or empty when a search of the path finds nothing (which is the
 // case for a drive root and for a path that ends in a backslash).
 std::wstring VelLongElementName(const std::wstring& path);
+// Short (8.3) name of the path's last element (its own name where it has no other), or empty when a
+// search of the path finds nothing.
+std::wstring VelShortElementName(const std::wstring& path);
+// True when the name is a valid 8.3 name of plain characters (letters, digits, "_", "-" and "~"), which
+// is its own short name: no search can give it another.
+bool VelIsShortName(const std::wstring& name);
 // Long form of an existing path, element by element; empty when the path does not exist.
 std::wstring VelToLongPath(const std::wstring& path);
 // Short (8.3) form of an existing path; empty when the path does not exist or has no short form.
