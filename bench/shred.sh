@@ -8,8 +8,9 @@
 #  (d) the free space of a 256 MiB ext4 drive (4 KiB blocks) and of a 64 MiB one (1 KiB blocks, with
 #      its journal): brisan-cli free-space (one pseudorandom pass), sfill -ll; time and bytes written.
 # Server requests are counted from a traced run (a run that starts the server with WINEDEBUG=+server
-# gets one line per request on its standard error): a run on 200 files less a run on one file, over
-# 199.
+# gets a line for each request, "name( fields )", and one for its reply, "name() = status"): the
+# requests of a run on 200 files less those of a run on one file, over 199. Each request is one round
+# trip to the server; counting the reply lines too gives twice the figure.
 # Argument: the build directory (scripts/bench runs it inside its virtual display).
 set -u
 BUILD_DIR=$1
@@ -82,7 +83,7 @@ requests_for() {
   "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
   WINEDEBUG=+server brisan_cli --method random shred 'W:\tree' > /dev/null 2> "$WORK/trace.txt"
   "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w
-  grep -cE '^[0-9a-f]{4}: [a-z_]+\(' "$WORK/trace.txt"
+  grep -cE '^[0-9a-f]{4}: [a-z_]+\( ' "$WORK/trace.txt"
   rm -rf "$mnt/tree" "$WORK/trace.txt"
 }
 one=$(requests_for 1); many=$(requests_for 200)
