@@ -6,6 +6,17 @@
 #include <map>
 
 namespace {
+wchar_t UpperChar(wchar_t c) {
+  // One character is converted in place of the pointer's low word.
+  return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
+}
+
+// The letter after the "&" of a caption, in upper case; 0 when it has none.
+wchar_t MnemonicOf(const std::wstring& caption) {
+  const size_t amp = caption.find(L'&');
+  return amp != std::wstring::npos && amp + 1 < caption.size() ? UpperChar(caption[amp + 1]) : 0;
+}
+
 BOOL CALLBACK CollectEnabledWindow(HWND wnd, LPARAM param) {
   if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(wnd);
   return TRUE;
@@ -160,6 +171,43 @@ int TForm::ShowModal() {
 }
 
 void TForm::Close() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
+
+void TForm::SetOwnerWindow(HWND owner) {
+  // For a top-level window this slot is its owner, not a parent.
+  SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+}
+
+void TForm::RestrictDialogKeys(TButton* allowed) {
+  FDialogKeysRestricted = true;
+  FDialogKeysAllowed = allowed;
+}
+
+bool TForm::FilterDialogKey(const MSG& msg) {
+  if (!FDialogKeysRestricted) return false;
+  switch (msg.message) {
+    case WM_SYSCHAR: {
+      if (msg.wParam == L' ') return false;  // Alt+Space: the system menu
+      // Alt and a letter: only the allowed button's mnemonic acts, and nothing else hears the others.
+      if (FDialogKeysAllowed && FDialogKeysAllowed->Visible() &&
+          MnemonicOf(FDialogKeysAllowed->Caption()) == UpperChar(static_cast<wchar_t>(msg.wParam)))
+        FDialogKeysAllowed->Click();
+      return true;
+    }
+    case WM_KEYDOWN:
+      if (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE) return false;
+      [[fallthrough]];
+    case WM_CHAR: {
+      // Straight to the focused control: the dialog keys would press a button (Enter), or take a plain
+      // letter as a mnemonic where the focused control wants no characters.
+      MSG copy = msg;
+      TranslateMessage(&copy);
+      DispatchMessageW(&copy);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 bool TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {

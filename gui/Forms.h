@@ -74,6 +74,17 @@ public:
   void SetModalResult(int value) { FModalResult = value; }
   // Closes the window: ends a modal showing, or hides it; closing the main form ends the program.
   void Close();
+  // Makes another top-level window the owner of this one: it stays above its owner, and the owner is
+  // active again when it goes.
+  void SetOwnerWindow(HWND owner);
+
+  // While a long piece of work runs, the form's dialog keys (mnemonics, Enter, Esc) act on nothing but
+  // the given button (null: on nothing); every other key still reaches the focused control.
+  void RestrictDialogKeys(TButton* allowed);
+  void ReleaseDialogKeys() { FDialogKeysRestricted = false; }
+  // Called by the message loop before the dialog keys are looked at: true when the message was taken
+  // care of here.
+  bool FilterDialogKey(const MSG& msg);
 
   TButton* DefaultButton() const { return FDefaultButton; }
   TButton* CancelButton() const { return FCancelButton; }
@@ -103,6 +114,8 @@ private:
   bool FInModal = false;
   TButton* FDefaultButton = nullptr;
   TButton* FCancelButton = nullptr;
+  bool FDialogKeysRestricted = false;
+  TButton* FDialogKeysAllowed = nullptr;
   TNotifyEvent FOnCreate;
   TNotifyEvent FOnShow;
   std::function<void(bool&)> FOnCloseQuery;

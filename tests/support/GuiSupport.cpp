@@ -46,7 +46,7 @@ std::wstring WindowText(HWND wnd) {
 
 struct TModalCloser::TState {
   std::wstring Caption;
-  WPARAM Command;
+  std::function<void(HWND)> Answer;
   DWORD Timeout;
   std::atomic<bool> Found{false};
   std::mutex Lock;
@@ -68,9 +68,14 @@ BOOL CALLBACK CollectShownText(HWND wnd, LPARAM param) {
 }
 }  // namespace
 
-TModalCloser::TModalCloser(std::wstring caption, WPARAM command, DWORD timeoutMs) : FState(new TState) {
+TModalCloser::TModalCloser(std::wstring caption, WPARAM command, DWORD timeoutMs)
+    : TModalCloser(std::move(caption), [command](HWND wnd) { PostMessageW(wnd, WM_COMMAND, command, 0); },
+                   timeoutMs) {}
+
+TModalCloser::TModalCloser(std::wstring caption, std::function<void(HWND)> answer, DWORD timeoutMs)
+    : FState(new TState) {
   FState->Caption = std::move(caption);
-  FState->Command = command;
+  FState->Answer = std::move(answer);
   FState->Timeout = timeoutMs;
   FState->Worker = std::thread([state = FState] {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(state->Timeout);
@@ -83,7 +88,7 @@ TModalCloser::TModalCloser(std::wstring caption, WPARAM command, DWORD timeoutMs
           state->Text = text;
         }
         state->Found = true;
-        PostMessageW(wnd, WM_COMMAND, state->Command, 0);
+        state->Answer(wnd);
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -101,6 +106,21 @@ bool TModalCloser::Found() { return FState->Found; }
 std::wstring TModalCloser::FoundText() {
   std::lock_guard<std::mutex> guard(FState->Lock);
   return FState->Text;
+}
+
+void PressKeys(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> inputs;
+  const auto add = [&](WORD key, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = flags;
+    inputs.push_back(input);
+  };
+  for (WORD key : keys) add(key, 0);
+  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) add(*key, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 // ---------------------------------------------------------------------------------------------
