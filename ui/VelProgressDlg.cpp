@@ -103,6 +103,12 @@ TVelProgressDialog::TVelProgressDialog(TComponent* owner) : TVelForm(owner) {
   pbCancel->SetOnClick([this] { pbCancelClick(); });
   SetOnCreate([this] { FormCreate(); });
   SetOnShow([this] { FormShow(); });
+  // Closing the window (Alt+F4) is asking to stop, as Esc and Cancel are: the window stays until the
+  // operation ends, so that Cancel can still be reached.
+  SetOnCloseQuery([this](bool& canClose) {
+    canClose = false;
+    pbCancel->Click();
+  });
   DoCreate();
   // The layout centred the dialog at its full height; the creation hid the status line.
   CentreOnScreen();
