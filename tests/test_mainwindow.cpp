@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "app/Unit1.h"
 #include "support/GuiSupport.h"
+#include "util/Settings.h"
 
 using namespace testing_support;
 
@@ -12,7 +14,12 @@ namespace {
 
 class MainWindow : public ::testing::Test {
 protected:
-  void SetUp() override { InitApplication(); }
+  // Every test starts from what a first start sees: nothing remembered.
+  void SetUp() override {
+    InitApplication();
+    RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey);
+  }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey); }
   std::unique_ptr<TForm1> Create(std::vector<std::wstring> args = {}) {
     return std::make_unique<TForm1>(nullptr, std::move(args));
   }
@@ -34,6 +41,8 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
       {form->btn2, 304, 464, 75, 25, L"&Close", true},
       {form->btn4, 448, 464, 75, 25, L"&About", true},
       {form->chk1, 16, 504, 97, 17, L"Show progress", true},
+      {form->btnAddFiles, 16, 14, 84, 25, L"Add &files\u2026", true},
+      {form->btnAddFolder, 108, 14, 92, 25, L"Add f&older\u2026", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(WindowText(row.control->Handle()));
@@ -83,7 +92,8 @@ TEST_F(MainWindow, TabOrderFollowsTheLayout) {
     if (GetWindowLongW(w, GWL_STYLE) & WS_TABSTOP) order.push_back(w);
   const std::vector<HWND> expected = {form->btn1->Handle(), form->cbb1->Handle(), form->btn2->Handle(),
                                       form->btn3->Handle(), form->chk1->Handle(), form->lst1->Handle(),
-                                      form->btn4->Handle(), form->btn5->Handle()};
+                                      form->btn4->Handle(), form->btn5->Handle(), form->btnAddFiles->Handle(),
+                                      form->btnAddFolder->Handle()};
   EXPECT_EQ(order, expected);
 }
 
@@ -128,12 +138,15 @@ TEST_F(MainWindow, CommandLineSwitchesChooseTheMethodAndNamesFillTheList) {
   }
 }
 
-TEST_F(MainWindow, DroppedFilesAreAppendedInOrderEvenTwice) {
-  auto form = Create({L"first"});
-  const DWORD effect = SimulateFileDrop(form->lst1->Handle(), {L"C:\\a.txt", L"C:\\dir", L"C:\\a.txt"},
-                                        DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+TEST_F(MainWindow, DroppedFilesAreAppendedInOrderOnce) {
+  auto form = Create({L"first", L"C:\\Dir"});
+  // The same item under another case, in its \\?\ form or with "..", is the one already listed.
+  const DWORD effect =
+      SimulateFileDrop(form->lst1->Handle(),
+                       {L"C:\\a.txt", L"C:\\dir", L"C:\\A.TXT", L"\\\\?\\C:\\a.txt", L"C:\\x\\..\\a.txt", L"C:\\b.txt"},
+                       DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
-  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"first", L"C:\\a.txt", L"C:\\dir", L"C:\\a.txt"}));
+  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"first", L"C:\\Dir", L"C:\\a.txt", L"C:\\b.txt"}));
 
   // A source that allows only links is accepted too; one that allows only a move is not.
   EXPECT_EQ(SimulateFileDrop(form->lst1->Handle(), {L"C:\\l"}, DROPEFFECT_LINK), static_cast<DWORD>(DROPEFFECT_LINK));
@@ -142,10 +155,10 @@ TEST_F(MainWindow, DroppedFilesAreAppendedInOrderEvenTwice) {
   EXPECT_EQ(form->lst1->Item(4), L"C:\\l");
 }
 
-TEST_F(MainWindow, ThousandsOfDroppedItemsAllArrive) {
+TEST_F(MainWindow, TenThousandDroppedItemsAllArrive) {
   auto form = Create();
   std::vector<std::wstring> paths;
-  for (int i = 0; i < 3000; ++i) paths.push_back(L"C:\\folder\\file" + std::to_wstring(i) + L".bin");
+  for (int i = 0; i < 10000; ++i) paths.push_back(L"C:\\folder\\file" + std::to_wstring(i) + L".bin");
   SimulateFileDrop(form->lst1->Handle(), paths, DROPEFFECT_COPY);
   EXPECT_EQ(form->lst1->Items(), paths);
 }
@@ -178,6 +191,136 @@ TEST_F(MainWindow, AboutBoxShowsFourLinesWithInformationCaption) {
   EXPECT_EQ(lines, 4u);
   EXPECT_NE(text.find(L"\n\rThis wiper delete file very highly secure.\n\rHomepage: "), std::wstring::npos);
   EXPECT_TRUE(text.ends_with(L"\n\rE-MAIL: on my site"));
+}
+
+// The window as the user drives it: shown, in front, the keyboard in the list.
+void Focus(TForm1& form, TControl& control) {
+  form.ShowForm();
+  SetForegroundWindow(form.Handle());
+  SetFocus(control.Handle());
+  Application().ProcessMessages();
+}
+
+TEST_F(MainWindow, AddButtonsAddWhatTheirDialogsReturnOnce) {
+  auto form = Create({L"C:\\kept.txt"});
+  std::vector<TPickKind> asked;
+  form->SetItemPicker([&](HWND owner, TPickKind kind) -> std::vector<std::wstring> {
+    EXPECT_EQ(owner, form->Handle());
+    asked.push_back(kind);
+    if (kind == TPickKind::Folder) return {L"C:\\some folder"};
+    return {L"C:\\one.txt", L"C:\\KEPT.txt", L"C:\\two.txt"};
+  });
+  SendMessageW(form->btnAddFiles->Handle(), BM_CLICK, 0, 0);
+  SendMessageW(form->btnAddFolder->Handle(), BM_CLICK, 0, 0);
+  SendMessageW(form->btnAddFolder->Handle(), BM_CLICK, 0, 0);  // the folder is listed already
+  EXPECT_EQ(asked, (std::vector<TPickKind>{TPickKind::Files, TPickKind::Folder, TPickKind::Folder}));
+  EXPECT_EQ(form->lst1->Items(),
+            (std::vector<std::wstring>{L"C:\\kept.txt", L"C:\\one.txt", L"C:\\two.txt", L"C:\\some folder"}));
+
+  // A cancelled dialog adds nothing.
+  form->SetItemPicker([](HWND, TPickKind) { return std::vector<std::wstring>{}; });
+  form->btnAddFiles->Click();
+  EXPECT_EQ(form->lst1->Count(), 4);
+}
+
+TEST_F(MainWindow, DeleteRemovesTheSelectionAndCtrlASelectsAll) {
+  auto form = Create({L"a", L"b", L"c", L"d"});
+  Focus(*form, *form->lst1);
+  ASSERT_EQ(GetFocus(), form->lst1->Handle());
+  form->lst1->SetSelected(1, true);
+  PressKeys({VK_DELETE});
+  Application().ProcessMessages();
+  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"a", L"c", L"d"}));
+
+  PressKeys({VK_CONTROL, 'A'});
+  Application().ProcessMessages();
+  EXPECT_EQ(SendMessageW(form->lst1->Handle(), LB_GETSELCOUNT, 0, 0), 3);
+  PressKeys({VK_DELETE});
+  Application().ProcessMessages();
+  EXPECT_EQ(form->lst1->Count(), 0);
+  // A plain A is the list's own key (the next item starting with it), not Ctrl+A.
+  form->AddItems({L"x", L"y"});
+  PressKeys({'A'});
+  Application().ProcessMessages();
+  EXPECT_LE(SendMessageW(form->lst1->Handle(), LB_GETSELCOUNT, 0, 0), 1);
+}
+
+// The context menu of the list: its commands as the user sees them, and the one chosen by its letter.
+TEST_F(MainWindow, TheListsContextMenuOffersTheListCommands) {
+  auto form = Create({L"a", L"b"});
+  Focus(*form, *form->lst1);
+  std::vector<std::wstring> captions;
+  std::vector<bool> enabled;
+  std::thread chooser([&] {
+    for (int i = 0; i < 300; ++i) {
+      if (HWND menuWnd = FindWindowW(L"#32768", nullptr); menuWnd && IsWindowVisible(menuWnd)) {
+        const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWnd, MN_GETHMENU, 0, 0));
+        for (int item = 0; item < GetMenuItemCount(menu); ++item) {
+          wchar_t text[64] = {};
+          GetMenuStringW(menu, item, text, 64, MF_BYPOSITION);
+          captions.push_back(text);
+          enabled.push_back(!(GetMenuState(menu, item, MF_BYPOSITION) & MF_GRAYED));
+        }
+        PostMessageW(menuWnd, WM_CHAR, L'a', 0);  // "Select &all"
+        return;
+      }
+      Sleep(20);
+    }
+  });
+  // Shift+F10 asks the list for its menu from the keyboard.
+  PressKeys({VK_SHIFT, VK_F10});
+  Application().ProcessMessages();
+  chooser.join();
+  EXPECT_EQ(captions, (std::vector<std::wstring>{L"Add &files\u2026", L"Add f&older\u2026", L"",
+                                                 L"&Remove from list\tDel", L"Select &all\tCtrl+A"}));
+  // Nothing is selected to remove yet; a separator counts as greyed.
+  EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false, true}));
+  EXPECT_EQ(SendMessageW(form->lst1->Handle(), LB_GETSELCOUNT, 0, 0), 2);
+}
+
+TEST_F(MainWindow, TheMethodAndShowProgressAreRememberedButSwitchesAreNot) {
+  {
+    auto form = Create();
+    Focus(*form, *form->cbb1);
+    PressKeys({VK_END});  // Gutmann, the last entry
+    Application().ProcessMessages();
+    ASSERT_EQ(form->cbb1->ItemIndex(), 5);
+    SendMessageW(form->chk1->Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(form->chk1->Checked());
+  }
+  {
+    auto form = Create();
+    EXPECT_EQ(form->cbb1->ItemIndex(), 5);
+    EXPECT_TRUE(form->chk1->Checked());
+  }
+  {
+    auto form = Create({L"/ZERO"});  // the switch wins for this start only
+    EXPECT_EQ(form->cbb1->ItemIndex(), 0);
+  }
+  EXPECT_EQ(Create()->cbb1->ItemIndex(), 5);
+}
+
+TEST_F(MainWindow, ARememberedValueOfWrongTypeOrRangeFallsBackToTheDefault) {
+  struct Case {
+    DWORD type;
+    std::vector<BYTE> data;
+  };
+  const Case cases[] = {
+      {REG_SZ, {'2', 0, 0, 0}},         {REG_DWORD, {6, 0, 0, 0}},     {REG_DWORD, {0xff, 0xff, 0xff, 0xff}},
+      {REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}}, {REG_BINARY, {1}},              {REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, L"Method", c.type, c.data.data(),
+                              static_cast<DWORD>(c.data.size())),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, L"ShowProgress", c.type, c.data.data(),
+                              static_cast<DWORD>(c.data.size())),
+              ERROR_SUCCESS);
+    auto form = Create();
+    EXPECT_EQ(form->cbb1->ItemIndex(), 3);
+    EXPECT_FALSE(form->chk1->Checked());
+  }
 }
 
 }  // namespace
