@@ -18,6 +18,23 @@ std::wstring PathOf(IShellItem* item) {
 
 }  // namespace
 
+std::wstring PickSaveFile(HWND owner, const std::wstring& suggestedName) {
+  TComPtr<IFileSaveDialog> dialog;
+  if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                              reinterpret_cast<void**>(dialog.Put()))))
+    return {};
+  const COMDLG_FILTERSPEC types[] = {{L"Text files", L"*.txt"}, {L"All files", L"*.*"}};
+  dialog->SetFileTypes(2, types);
+  dialog->SetDefaultExtension(L"txt");
+  dialog->SetFileName(suggestedName.c_str());
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog->GetOptions(&options);
+  dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT | FOS_NOCHANGEDIR);
+  TComPtr<IShellItem> chosen;
+  if (FAILED(dialog->Show(owner)) || FAILED(dialog->GetResult(chosen.Put()))) return {};
+  return PathOf(chosen.Get());
+}
+
 std::vector<std::wstring> PickItems(HWND owner, TPickKind kind) {
   std::vector<std::wstring> paths;
   TComPtr<IFileOpenDialog> dialog;

@@ -75,6 +75,7 @@ void TForm::BuildLayout(const TFormLayout& layout) {
     if (item.Flags & lfAlignClient) control->SetAlign(alClient);
     if (item.Flags & lfAnchorLeftRightBottom) control->SetAnchors(akLeft | akRight | akBottom);
     if (item.Flags & lfAnchorRightBottom) control->SetAnchors(akRight | akBottom);
+    if (item.Flags & lfAnchorLeftBottom) control->SetAnchors(akLeft | akBottom);
     if (item.Flags & lfAnchorAll) control->SetAnchors(akLeft | akTop | akRight | akBottom);
     if (auto* list = dynamic_cast<TListBox*>(control)) list->SetMultiSelect(item.Flags & lfMultiSelect);
     if (auto* label = dynamic_cast<TLabel*>(control)) label->SetAutoSize(!(item.Flags & lfNoAutoSize));

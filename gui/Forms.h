@@ -25,6 +25,7 @@ enum TLayoutFlag : unsigned {
   lfAnchorRightBottom = 1u << 8,      // moves with the parent's bottom right corner
   lfAnchorAll = 1u << 9,              // grows with the parent in both directions
   lfModalOk = 1u << 10,      // the button ends a modal showing with mrOk
+  lfAnchorLeftBottom = 1u << 11,  // moves down with the parent's bottom
 };
 
 // One control of a window: its class, name, parent (empty: the form), position and size in
