@@ -30,7 +30,7 @@ constexpr TSetting MethodSetting{L"Method", DefaultMethodIndex, LastMethodIndex}
 constexpr TSetting ShowProgressSetting{L"ShowProgress", 0, 1};
 
 const TFormLayout MainLayout = {
-    L"Brisan 1.1", 614, 570, bsSingle, true, -11,
+    L"Brisan 1.1", 614, 570, bsSingle, true,
     {
         {MakeControl<TListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect},
         {MakeControl<TButton>, L"btn3", nullptr, 216, 8, 75, 25, L"&Break", 3, lfHidden},

@@ -426,11 +426,19 @@ void TListBox::CreateParams(TCreateParams& params) {
   params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
-void TListBox::CreateWnd() { SendMessageW(FHandle.Get(), LB_SETITEMHEIGHT, 0, FItemHeight); }
+void TListBox::CreateWnd() { SendMessageW(FHandle.Get(), LB_SETITEMHEIGHT, 0, ShownItemHeight()); }
 
 void TListBox::SetItemHeight(int height) {
   FItemHeight = height;
-  if (FHandle.Valid()) SendMessageW(FHandle.Get(), LB_SETITEMHEIGHT, 0, height);
+  if (FHandle.Valid()) SendMessageW(FHandle.Get(), LB_SETITEMHEIGHT, 0, ShownItemHeight());
+}
+
+int TListBox::ShownItemHeight() {
+  // A line of the font never overlaps the next, whatever the height asked for.
+  TWindowDC dc(FHandle.Get(), Font());
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc.Get(), &metrics);
+  return std::max(FItemHeight, static_cast<int>(metrics.tmHeight));
 }
 
 int TListBox::Count() { return static_cast<int>(SendMessageW(Handle(), LB_GETCOUNT, 0, 0)); }

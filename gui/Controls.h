@@ -263,6 +263,8 @@ protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   bool KeyToItem(WORD key) override { return FOnKeyDown && FOnKeyDown(key); }
+  // The item height asked for, or the font's line height where that is more.
+  int ShownItemHeight();
   void ContextMenu(POINT at) override {
     if (FOnContextMenu) FOnContextMenu(at);
   }

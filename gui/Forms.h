@@ -45,12 +45,14 @@ TControl* MakeControl(TComponent* owner) {
   return new T(owner);
 }
 
+// A window's layout, in pixels at 96 dpi for MS Sans Serif 8 pt. The form shows it in the system's
+// dialog font (which the system links to fonts for the scripts that it lacks), scaled by the screen's
+// dots per inch and by how much larger that font is than the one the layout was drawn for.
 struct TFormLayout {
   const wchar_t* Caption;
   int ClientWidth, ClientHeight;
   TBorderStyle BorderStyle;
   bool SystemMenu;   // false: no system menu and no close box
-  int FontHeight;    // pixels, negative for the character height
   std::initializer_list<TLayoutItem> Items;
 };
 
@@ -68,6 +70,14 @@ public:
 
   void SetClientSize(int width, int height);
   void CentreOnScreen();
+
+  // How much larger than drawn the layout is shown, across and down (1 at 96 dpi with a dialog font of
+  // the layout's own size).
+  double ScaleX() const { return FScaleX; }
+  double ScaleY() const { return FScaleY; }
+  // A length of the layout tables as shown.
+  int ScaledX(int x) const;
+  int ScaledY(int y) const;
 
   void ShowForm();  // shows the window without making it modal
   int ShowModal();
@@ -108,9 +118,14 @@ protected:
 private:
   void OrderTabStops();
 
+  // Shows the form's controls at new dots per inch (the window moved to another screen).
+  void ChangeDpi(int dpi, const RECT& suggested);
+
   TBorderStyle FBorderStyle = bsSingle;
   bool FSystemMenu = true;
   TGdiObject FFont;
+  int FDpi = 96;
+  double FScaleX = 1, FScaleY = 1;
   int FModalResult = mrNone;
   bool FInModal = false;
   TButton* FDefaultButton = nullptr;

@@ -67,10 +67,16 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_FALSE(form->chk1->Checked());
   EXPECT_FALSE(form->Beenden());
 
+  // The system's dialog font, which has the same metrics here as the one the layout was drawn for.
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->btn1->Handle(), WM_GETFONT, 0, 0)), sizeof(font), &font);
-  EXPECT_EQ(font.lfHeight, -11);
-  EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight);
+  EXPECT_STREQ(font.lfFaceName, metrics.lfMessageFont.lfFaceName);
+  EXPECT_EQ(form->ScaleX(), 1.0);
+  EXPECT_EQ(form->ScaleY(), 1.0);
 }
 
 TEST_F(MainWindow, WindowIsCentredWithItsClientArea) {
@@ -321,6 +327,70 @@ TEST_F(MainWindow, ARememberedValueOfWrongTypeOrRangeFallsBackToTheDefault) {
     EXPECT_EQ(form->cbb1->ItemIndex(), 3);
     EXPECT_FALSE(form->chk1->Checked());
   }
+}
+
+// Whatever the dots per inch, every caption is drawn whole and the list's lines grow with the text.
+// The normal run starts this test again at each resolution, where it checks the window.
+TEST_F(MainWindow, At120144And192DpiNoCaptionIsWiderThanItsControl) {
+  const std::wstring self = L"MainWindow.At120144And192DpiNoCaptionIsWiderThanItsControl";
+  const DWORD dpi = DpiOfThisRun();
+  if (dpi == 0) {
+    for (DWORD other : {120, 144, 192}) {
+      SCOPED_TRACE(other);
+      EXPECT_EQ(RunSelfAtDpi(other, self), 0u);
+    }
+    return;
+  }
+  const HDC screen = GetDC(nullptr);
+  ASSERT_EQ(static_cast<DWORD>(GetDeviceCaps(screen, LOGPIXELSY)), dpi);
+  ReleaseDC(nullptr, screen);
+
+  auto form = Create({L"C:\\\u0444\u0430\u0439\u043b.txt"});
+  EXPECT_GE(form->ScaleX(), dpi / 96.0);
+  EXPECT_GE(form->ScaleY(), dpi / 96.0);
+  for (TControl* control : std::initializer_list<TControl*>{form->btn1, form->btn2, form->btn3, form->btn4, form->btn5,
+                                                            form->btnAddFiles, form->btnAddFolder, form->chk1}) {
+    std::wstring text = WindowText(control->Handle());
+    std::erase(text, L'&');
+    SCOPED_TRACE(text);
+    const HDC dc = GetDC(control->Handle());
+    SelectObject(dc, control->Font());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    ReleaseDC(control->Handle(), dc);
+    const RECT r = RectInParent(control->Handle());
+    EXPECT_LE(size.cx + 4, r.right - r.left);
+    EXPECT_LE(metrics.tmHeight, r.bottom - r.top);
+    EXPECT_GE(metrics.tmHeight, static_cast<LONG>(13 * dpi / 96));
+  }
+  TEXTMETRICW metrics{};
+  const HDC dc = GetDC(form->lst1->Handle());
+  SelectObject(dc, form->lst1->Font());
+  GetTextMetricsW(dc, &metrics);
+  ReleaseDC(form->lst1->Handle(), dc);
+  EXPECT_GE(SendMessageW(form->lst1->Handle(), LB_GETITEMHEIGHT, 0, 0), metrics.tmHeight);
+  // The layout keeps its order: the buttons still stand apart, side by side.
+  EXPECT_LE(RectInParent(form->btnAddFiles->Handle()).right, RectInParent(form->btnAddFolder->Handle()).left);
+  EXPECT_LE(RectInParent(form->btn1->Handle()).right, RectInParent(form->cbb1->Handle()).left);
+  EXPECT_LE(RectInParent(form->cbb1->Handle()).right, RectInParent(form->btn2->Handle()).left);
+}
+
+// A Cyrillic name is drawn in the list with a font that has its letters, not as boxes (the fixed
+// MS Sans Serif had none). Greek and CJK come from the fonts that the system links to its dialog font,
+// which a Wine prefix may lack.
+TEST_F(MainWindow, ACyrillicNameHasItsGlyphsInTheListsFont) {
+  const std::wstring name = L"C:\\\u0444\u0430\u0439\u043b \u043e\u0442\u0447\u0451\u0442 \u0416\u0429\u042f.txt";
+  auto form = Create({name});
+  ASSERT_EQ(form->lst1->Item(0), name);
+  const HDC dc = GetDC(form->lst1->Handle());
+  SelectObject(dc, form->lst1->Font());
+  std::vector<WORD> glyphs(name.size());
+  ASSERT_EQ(GetGlyphIndicesW(dc, name.c_str(), static_cast<int>(name.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS),
+            name.size());
+  ReleaseDC(form->lst1->Handle(), dc);
+  for (size_t i = 0; i < name.size(); ++i) EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for U+" << std::hex << static_cast<unsigned>(name[i]);
 }
 
 }  // namespace

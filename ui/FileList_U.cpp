@@ -9,7 +9,7 @@
 namespace {
 
 const TFormLayout FileListLayout = {
-    L"Report", 443, 357, bsSizeable, true, -11,
+    L"Report", 443, 357, bsSizeable, true,
     {
         {MakeControl<TLabel>, L"lblTitle", nullptr, 8, 4, 210, 13,
          L"This is a placeholder for the title of this report", -1, 0},

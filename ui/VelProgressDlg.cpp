@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t MsPerDay = 86400000;
 
 const TFormLayout ProgressLayout = {
-    L"Progress", 383, 101, bsToolWindow, false, -11,
+    L"Progress", 383, 101, bsToolWindow, false,
     {
         {MakeControl<TPanel>, L"pnlStatusText", nullptr, 0, 0, 383, 29, L"pnlStatusText", -1, lfAlignTop},
         {MakeControl<TVelTruncatingLabel>, L"lblStatus", L"pnlStatusText", 5, 8, 40, 13, L"lblStatus", -1, 0},

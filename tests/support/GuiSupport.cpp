@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Handles.h"
 #include "gui/Forms.h"
 
 namespace testing_support {
@@ -121,6 +122,42 @@ void PressKeys(std::initializer_list<WORD> keys) {
   for (WORD key : keys) add(key, 0);
   for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) add(*key, KEYEVENTF_KEYUP);
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+namespace {
+constexpr wchar_t DpiVariable[] = L"BRISAN_TEST_DPI";
+constexpr wchar_t DesktopKey[] = L"Control Panel\\Desktop";
+}  // namespace
+
+DWORD DpiOfThisRun() {
+  wchar_t value[16] = {};
+  return GetEnvironmentVariableW(DpiVariable, value, 16) ? static_cast<DWORD>(_wtoi(value)) : 0;
+}
+
+DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter) {
+  DWORD kept = 0, size = sizeof(kept);
+  const bool hadValue = RegGetValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &kept,
+                                     &size) == ERROR_SUCCESS;
+  RegSetKeyValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
+  SetEnvironmentVariableW(DpiVariable, std::to_wstring(dpi).c_str());
+
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::wstring commandLine = L"\"" + std::wstring(program) + L"\" --gtest_brief=1 --gtest_filter=" + filter;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  DWORD exitCode = static_cast<DWORD>(-1);
+  if (CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    const TKernelHandle thread(process.hThread), child(process.hProcess);
+    WaitForSingleObject(child.Get(), INFINITE);
+    GetExitCodeProcess(child.Get(), &exitCode);
+  }
+
+  SetEnvironmentVariableW(DpiVariable, nullptr);
+  if (hadValue) RegSetKeyValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", REG_DWORD, &kept, sizeof(kept));
+  else RegDeleteKeyValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels");
+  return exitCode;
 }
 
 // ---------------------------------------------------------------------------------------------

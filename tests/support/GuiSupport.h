@@ -44,6 +44,13 @@ private:
 // window's thread next takes its messages.
 void PressKeys(std::initializer_list<WORD> keys);
 
+// Runs this test program again, limited to the tests that the filter names, with the display at the
+// given dots per inch (the prefix's LogPixels, as a user's system setting would have it; put back
+// afterwards). Returns the program's exit code: 0 when those tests passed there.
+DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter);
+// In a program run by RunSelfAtDpi, the dots per inch it was run at; 0 in the normal run.
+DWORD DpiOfThisRun();
+
 // Delivers a drop of the given paths to the drop target registered on the window, the way OLE
 // does: DragEnter, DragOver, Drop with a CF_HDROP data object. Returns the effect the target chose.
 DWORD SimulateFileDrop(HWND target, const std::vector<std::wstring>& paths, DWORD allowedEffects);
