@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <limits>
 
+#include "base/Handles.h"
 #include "ui/VelDialogs.h"
 #include "ui/Veli18n.h"
 #include "util/VelGeneral.h"
@@ -81,6 +83,34 @@ std::wstring VelTimeRemainingText(double elapsedDays, int64_t done, int64_t rema
   return VelFillPlaceholders(VelTranslateText(L"%1 seconds"), {seconds});
 }
 
+size_t VelTitlePathStart(const std::wstring& title) {
+  for (size_t i = 0; i + 1 < title.size(); ++i) {
+    if (title[i] == L'\\' && title[i + 1] == L'\\') return i;
+    if (i + 2 < title.size() && iswalpha(title[i]) && title[i + 1] == L':' && title[i + 2] == L'\\') return i;
+  }
+  return std::wstring::npos;
+}
+
+std::wstring VelFitTitle(const std::wstring& title, size_t pathStart, int room,
+                         const std::function<int(const std::wstring&)>& width) {
+  if (pathStart >= title.size() || width(title) <= room) return title;
+  const std::wstring head = title.substr(0, pathStart);
+  const std::wstring path = title.substr(pathStart);
+  const auto without = [&](size_t removed) {
+    const size_t kept = path.size() - removed;
+    const size_t front = (kept + 1) / 2;
+    return head + path.substr(0, front) + L"\u2026" + path.substr(path.size() - (kept - front));
+  };
+  // The fewest characters taken out that make it fit; all of them where nothing does.
+  size_t low = 1, high = path.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (width(without(middle)) <= room) high = middle;
+    else low = middle + 1;
+  }
+  return without(low);
+}
+
 TVelProgressDialog::TVelProgressDialog(TComponent* owner) : TVelForm(owner) {
   BuildLayout(ProgressLayout);
   pnlStatusText = Find<TPanel>(L"pnlStatusText");
@@ -135,6 +165,33 @@ void TVelProgressDialog::FormCreate() {
 }
 
 void TVelProgressDialog::FormShow() { fStartTime = FClock(); }
+
+void TVelProgressDialog::SetProgressTitle(const std::wstring& title) {
+  std::wstring shown = title;
+  const size_t pathStart = VelTitlePathStart(title);
+  if (pathStart != std::wstring::npos) {
+    const std::wstring longPath = VelToLongPath(title.substr(pathStart));
+    if (!longPath.empty()) shown = title.substr(0, pathStart) + longPath;
+  }
+  // The caption of a tool window: its small caption font, the width inside the frame less a margin.
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  const TGdiObject font(CreateFontIndirectW(&metrics.lfSmCaptionFont));
+  const HDC dc = GetDC(Handle());
+  const HGDIOBJ old = SelectObject(dc, font.Get());
+  const auto width = [dc](const std::wstring& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  RECT window{};
+  GetWindowRect(Handle(), &window);
+  const int room = (window.right - window.left) - 2 * GetSystemMetrics(SM_CXFRAME) - ScaledX(8);
+  SetTitle(VelFitTitle(shown, pathStart, room, width));
+  SelectObject(dc, old);
+  ReleaseDC(Handle(), dc);
+}
 
 void TVelProgressDialog::pbCancelClick() {
   Cancel = true;
