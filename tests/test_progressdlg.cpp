@@ -93,7 +93,11 @@ TEST_F(ProgressDialog, StartsWithoutStatusLineAndWithHiddenEstimate) {
   EXPECT_EQ(WindowText(dialog->lblEstTimeRemainText->Handle()), L"Estimated time remaining:");
   EXPECT_EQ(Estimate(), L"<unknown>");
   ExpectRect(dialog->lblEstTimeRemainText->Handle(), 12, 40, dialog->lblEstTimeRemainText->Width(), 13);
-  ExpectRect(dialog->lblEstTimeRemaining->Handle(), 140, 40, dialog->lblEstTimeRemaining->Width(), 13);
+  // The estimate keeps the layout's place unless its caption, drawn in a wider font, reaches it.
+  const RECT caption = RectInParent(dialog->lblEstTimeRemainText->Handle());
+  const RECT estimate = RectInParent(dialog->lblEstTimeRemaining->Handle());
+  EXPECT_EQ(estimate.left, std::max<LONG>(140, caption.right + 9));
+  EXPECT_EQ(estimate.top, 40);
 }
 
 TEST_F(ProgressDialog, StatusLineGrowsTheDialogOnceAndCutsItsText) {

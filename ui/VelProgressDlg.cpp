@@ -37,6 +37,8 @@ const TFormLayout ProgressLayout = {
 };
 
 const wchar_t UnknownText[] = L"<unknown>";
+// Between the estimate's caption and the estimate, as the layout has them.
+constexpr int EstimateGap = 9;
 
 // (position - min) * 100 / (max - min), truncated toward zero, for a range that is not empty. A
 // quotient beyond 32 bits saturates, so a position far beyond the range still fills the bar and one
@@ -160,6 +162,11 @@ void TVelProgressDialog::FormCreate() {
   SetShowStatusText(false);
   SetStatusText(L"");
   lblEstTimeRemaining->SetCaption(UnknownText);
+  // The estimate stands right of its caption, which a wider font makes longer than the layout's.
+  const int estimateLeft = lblEstTimeRemainText->Left() + lblEstTimeRemainText->Width() + ScaledX(EstimateGap);
+  if (estimateLeft > lblEstTimeRemaining->Left())
+    lblEstTimeRemaining->SetBounds(estimateLeft, lblEstTimeRemaining->Top(), lblEstTimeRemaining->Width(),
+                                   lblEstTimeRemaining->Height());
   lblEstTimeRemainText->Hide();
   lblEstTimeRemaining->Hide();
 }
