@@ -421,7 +421,7 @@ bool TPanel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
 
 void TListBox::CreateParams(TCreateParams& params) {
   params.ClassName = WC_LISTBOXW;
-  params.Style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT |
+  params.Style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT |
                   (FMultiSelect ? LBS_EXTENDEDSEL : 0);
   params.ExStyle |= WS_EX_CLIENTEDGE;
 }
@@ -461,11 +461,32 @@ void TListBox::SetItem(int index, const std::wstring& text) {
 
 void TListBox::Add(const std::wstring& text) {
   SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  WidenFor({text});
+}
+
+void TListBox::WidenFor(const std::vector<std::wstring>& texts) {
+  // A line wider than the list can be scrolled to; the scroll bar shows only where one is.
+  TWindowDC dc(FHandle.Get(), Font());
+  constexpr int Margin = 4;  // the list draws its text a little way in from its edge
+  int widest = FWidestLine;
+  for (const std::wstring& text : texts) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    widest = std::max(widest, static_cast<int>(size.cx) + Margin);
+  }
+  if (widest > FWidestLine) {
+    FWidestLine = widest;
+    SendMessageW(FHandle.Get(), LB_SETHORIZONTALEXTENT, FWidestLine, 0);
+  }
 }
 
 void TListBox::Delete(int index) { SendMessageW(Handle(), LB_DELETESTRING, index, 0); }
 
-void TListBox::Clear() { SendMessageW(Handle(), LB_RESETCONTENT, 0, 0); }
+void TListBox::Clear() {
+  SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
+  FWidestLine = 0;
+  SendMessageW(FHandle.Get(), LB_SETHORIZONTALEXTENT, 0, 0);
+}
 
 std::vector<std::wstring> TListBox::Items() {
   std::vector<std::wstring> items;
@@ -501,7 +522,8 @@ void TListBox::SelectAll() {
 
 void TListBox::AddMany(const std::vector<std::wstring>& texts) {
   SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
-  for (const std::wstring& text : texts) Add(text);
+  for (const std::wstring& text : texts) SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  WidenFor(texts);
   SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
   InvalidateRect(Handle(), nullptr, TRUE);
 }

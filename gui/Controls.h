@@ -265,6 +265,8 @@ protected:
   bool KeyToItem(WORD key) override { return FOnKeyDown && FOnKeyDown(key); }
   // The item height asked for, or the font's line height where that is more.
   int ShownItemHeight();
+  // Lets the list scroll sideways as far as the text needs.
+  void WidenFor(const std::vector<std::wstring>& texts);
   void ContextMenu(POINT at) override {
     if (FOnContextMenu) FOnContextMenu(at);
   }
@@ -274,6 +276,7 @@ private:
   std::function<void(POINT)> FOnContextMenu;
   bool FMultiSelect = false;
   int FItemHeight = 13;
+  int FWidestLine = 0;  // pixels, of the widest line added since the list was last cleared
 };
 
 class TComboBox : public TControl {

@@ -169,6 +169,16 @@ TEST_F(MainWindow, TenThousandDroppedItemsAllArrive) {
   EXPECT_EQ(form->lst1->Items(), paths);
 }
 
+// A name longer than the list is wide can be scrolled to; short ones need no scrolling.
+TEST_F(MainWindow, ALongNameCanBeScrolledToItsEnd) {
+  auto form = Create({L"C:\\short.txt"});
+  const LRESULT shortExtent = SendMessageW(form->lst1->Handle(), LB_GETHORIZONTALEXTENT, 0, 0);
+  EXPECT_LT(shortExtent, form->lst1->Width());
+  form->AddItems({L"C:\\" + std::wstring(300, L'n') + L".txt"});
+  EXPECT_GT(SendMessageW(form->lst1->Handle(), LB_GETHORIZONTALEXTENT, 0, 0), form->lst1->Width());
+  EXPECT_TRUE(GetWindowLongW(form->lst1->Handle(), GWL_STYLE) & WS_HSCROLL);
+}
+
 TEST_F(MainWindow, RemoveFromListDeletesOnlyTheSelection) {
   auto form = Create({L"a", L"b", L"c", L"d"});
   form->btn5->Click();

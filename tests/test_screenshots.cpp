@@ -251,7 +251,7 @@ TEST_F(Screenshots, ProgressDialogInTheMiddleOfARun) {
   TVelProgressDialog dialog;
   dialog.SetClock([&] { return now; });
   dialog.SetShowTimeRemaining(true);
-  dialog.SetTitle(L"Shredding (US DoD 5220.22-M (E) pass 2/3) S:\\Reports\\Quarterly figures 2024.xlsx");
+  dialog.SetProgressTitle(L"Shredding (US DoD 5220.22-M (E) pass 2/3) S:\\Reports\\Quarterly figures 2024.xlsx");
   dialog.Seti64Max(734003200);
   dialog.Seti64Min(0);
   dialog.Seti64Position(0);
