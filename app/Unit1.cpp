@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "app/Confirmation.h"
+#include "app/SendTo.h"
 #include "app/ShredRun.h"
 #include "engine/ShredMethods.h"
 #include "gui/PopupMenu.h"
@@ -297,6 +298,9 @@ std::wstring TForm1::AboutText() {
          L"E-MAIL: on my site";
 }
 
-void TForm1::btn4Click() { MessageBoxW(Handle(), AboutText().c_str(), L"Information", MB_OK | MB_ICONINFORMATION); }
+void TForm1::btn4Click() {
+  const std::wstring text = AboutText() + L"\n\r\n\r" + SendToStatusText();
+  MessageBoxW(Handle(), text.c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
+}
 
 void TForm1::btn5Click() { lst1->DeleteSelected(); }

@@ -1,11 +1,16 @@
 // The main window, read back from its real controls.
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <thread>
 
+#include "app/SendTo.h"
 #include "app/Unit1.h"
+#include "base/ComPtr.h"
 #include "support/GuiSupport.h"
+#include "support/TestSupport.h"
 #include "util/Settings.h"
 
 using namespace testing_support;
@@ -401,6 +406,58 @@ TEST_F(MainWindow, ACyrillicNameHasItsGlyphsInTheListsFont) {
             name.size());
   ReleaseDC(form->lst1->Handle(), dc);
   for (size_t i = 0; i < name.size(); ++i) EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for U+" << std::hex << static_cast<unsigned>(name[i]);
+}
+
+TEST(SendTo, SwitchesAreFoundInAnyCase) {
+  EXPECT_EQ(SendToSwitchOf({L"a.txt", L"/sendto"}), TSendToSwitch::Install);
+  EXPECT_EQ(SendToSwitchOf({L"/NoSendTo"}), TSendToSwitch::Remove);
+  EXPECT_EQ(SendToSwitchOf({L"/SENDTO2", L"SENDTO", L"/DOD"}), TSendToSwitch::None);
+}
+
+// The switches' work in the prefix's real Send To folder: the shortcut leads to the program, the About
+// box tells whether it is there, and removing it leaves nothing behind.
+TEST_F(MainWindow, TheSendToShortcutIsCreatedAndRemoved) {
+  const std::wstring folder = SendToFolder();
+  ASSERT_FALSE(folder.empty()) << "the prefix's profile has a Send To folder";
+  RemoveSendTo(folder);
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+
+  const auto aboutText = [&] {
+    auto form = Create();
+    TModalCloser closer(L"Information");
+    form->btn4->Click();
+    return closer.FoundText();
+  };
+  EXPECT_NE(aboutText().find(L"not in Explorer's Send To menu"), std::wstring::npos);
+
+  const TSendToResult installed = ApplySendToSwitch(TSendToSwitch::Install, program);
+  EXPECT_TRUE(installed.Done) << installed.Text.c_str();
+  ASSERT_TRUE(SendToInstalled(folder));
+  TComPtr<IShellLinkW> link;
+  TComPtr<IPersistFile> file;
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                         reinterpret_cast<void**>(link.Put()))));
+  ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))));
+  ASSERT_TRUE(SUCCEEDED(file->Load(SendToShortcut(folder).c_str(), STGM_READ)));
+  wchar_t target[MAX_PATH] = {};
+  link->GetPath(target, MAX_PATH, nullptr, 0);
+  EXPECT_EQ(lstrcmpiW(target, program), 0) << target;
+  EXPECT_NE(aboutText().find(L"is in Explorer's Send To menu"), std::wstring::npos);
+
+  EXPECT_TRUE(ApplySendToSwitch(TSendToSwitch::Remove, program).Done);
+  EXPECT_FALSE(SendToInstalled(folder));
+  EXPECT_FALSE(FileExists(SendToShortcut(folder)));
+}
+
+TEST(SendTo, AProfileWithoutTheFolderGetsAMessageAndNoShortcutAnywhere) {
+  ScratchDir dir;
+  const std::wstring missing = dir / L"SendTo";
+  const TSendToResult result = InstallSendTo(missing, L"C:\\brisan.exe");
+  EXPECT_FALSE(result.Done);
+  EXPECT_NE(result.Text.find(L"no Send To folder"), std::wstring::npos);
+  EXPECT_FALSE(DirExists(missing));
+  EXPECT_FALSE(InstallSendTo(L"", L"C:\\brisan.exe").Done);
 }
 
 }  // namespace
