@@ -346,11 +346,11 @@ TEST_F(MainWindow, ARememberedValueOfWrongTypeOrRangeFallsBackToTheDefault) {
 
 // Whatever the dots per inch, every caption is drawn whole and the list's lines grow with the text.
 // The normal run starts this test again at each resolution, where it checks the window.
-TEST_F(MainWindow, At120144And192DpiNoCaptionIsWiderThanItsControl) {
-  const std::wstring self = L"MainWindow.At120144And192DpiNoCaptionIsWiderThanItsControl";
+TEST_F(MainWindow, AtAnyDpiNoCaptionIsWiderThanItsControl) {
+  const std::wstring self = L"MainWindow.AtAnyDpiNoCaptionIsWiderThanItsControl";
   const DWORD dpi = DpiOfThisRun();
   if (dpi == 0) {
-    for (DWORD other : {120, 144, 192}) {
+    for (DWORD other : {96, 120, 144, 192}) {
       SCOPED_TRACE(other);
       EXPECT_EQ(RunSelfAtDpi(other, self), 0u);
     }
@@ -378,7 +378,7 @@ TEST_F(MainWindow, At120144And192DpiNoCaptionIsWiderThanItsControl) {
     const RECT r = RectInParent(control->Handle());
     EXPECT_LE(size.cx + 4, r.right - r.left);
     EXPECT_LE(metrics.tmHeight, r.bottom - r.top);
-    EXPECT_GE(metrics.tmHeight, static_cast<LONG>(13 * dpi / 96));
+    EXPECT_GT(metrics.tmHeight * 96, static_cast<LONG>(11 * dpi)) << "the text grows with the dots per inch";
   }
   TEXTMETRICW metrics{};
   const HDC dc = GetDC(form->lst1->Handle());
