@@ -4,12 +4,19 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "app/Confirmation.h"
+#include "app/SendTo.h"
 #include "app/ShredRun.h"
 #include "engine/ShredMethods.h"
+#include "gui/PopupMenu.h"
 #include "ui/FileList_U.h"
+#include "ui/ProgressWindows.h"
+#include "ui/TaskbarProgress.h"
 #include "ui/Veli18n.h"
 #include "util/ItemPath.h"
+#include "util/Settings.h"
 #include "util/VelGeneral.h"
 
 
@@ -17,9 +24,14 @@ namespace {
 
 // The entry chosen when the window opens: US DoD 5220.22-M (E) 3x.
 constexpr int DefaultMethodIndex = 3;
+constexpr int LastMethodIndex = 5;
+
+// What the window remembers: the method's entry in the list, and "Show progress".
+constexpr TSetting MethodSetting{L"Method", DefaultMethodIndex, LastMethodIndex};
+constexpr TSetting ShowProgressSetting{L"ShowProgress", 0, 1};
 
 const TFormLayout MainLayout = {
-    L"Brisan 1.1", 614, 570, bsSingle, true, -11,
+    L"Brisan 1.1", 614, 570, bsSingle, true,
     {
         {MakeControl<TListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect},
         {MakeControl<TButton>, L"btn3", nullptr, 216, 8, 75, 25, L"&Break", 3, lfHidden},
@@ -30,6 +42,8 @@ const TFormLayout MainLayout = {
         {MakeControl<TButton>, L"btn2", nullptr, 304, 464, 75, 25, L"&Close", 2, 0},
         {MakeControl<TButton>, L"btn4", nullptr, 448, 464, 75, 25, L"&About", 6, 0},
         {MakeControl<TCheckBox>, L"chk1", nullptr, 16, 504, 97, 17, L"Show progress", 4, 0},
+        {MakeControl<TButton>, L"btnAddFiles", nullptr, 16, 14, 84, 25, L"Add &files\u2026", 8, 0},
+        {MakeControl<TButton>, L"btnAddFolder", nullptr, 108, 14, 92, 25, L"Add f&older\u2026", 9, 0},
     },
 };
 
@@ -70,9 +84,13 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   btn2 = Find<TButton>(L"btn2");
   btn4 = Find<TButton>(L"btn4");
   chk1 = Find<TCheckBox>(L"chk1");
+  btnAddFiles = Find<TButton>(L"btnAddFiles");
+  btnAddFolder = Find<TButton>(L"btnAddFolder");
   for (const TShredMethodName& name : ShredMethodNames())
     if (name.WindowTitle) cbb1->Add(name.WindowTitle);
-  cbb1->SetItemIndex(DefaultMethodIndex);
+  // What the user chose last time; a switch on the command line still wins (FormCreate).
+  cbb1->SetItemIndex(static_cast<int>(ReadSetting(MethodSetting)));
+  chk1->SetChecked(ReadSetting(ShowProgressSetting) != 0);
 
   DropFileTarget1 = new TDropFileTarget(this);
   DropFileTarget1->SetName(L"DropFileTarget1");
@@ -81,12 +99,20 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   ShredderObj = new TShredder(this);
   ShredderObj->SetName(L"ShredderObj");
   ShredderObj->SetIntSegmentLength(1048576);
+  // The run's progress windows stay above this window and hand the activation back to it.
+  ShredderObj->SetDisplay(VelProgressWindows(Handle()));
 
   btn1->SetOnClick([this] { btn1Click(); });
   btn2->SetOnClick([this] { btn2Click(); });
   btn3->SetOnClick([this] { btn3Click(); });
   btn4->SetOnClick([this] { btn4Click(); });
   btn5->SetOnClick([this] { btn5Click(); });
+  btnAddFiles->SetOnClick([this] { btnAddFilesClick(); });
+  btnAddFolder->SetOnClick([this] { btnAddFolderClick(); });
+  cbb1->SetOnChange([this] { WriteSetting(MethodSetting, static_cast<DWORD>(cbb1->ItemIndex())); });
+  chk1->SetOnClick([this] { WriteSetting(ShowProgressSetting, chk1->Checked() ? 1 : 0); });
+  lst1->SetOnKeyDown([this](WORD key) { return ListKeyDown(key); });
+  lst1->SetOnContextMenu([this](POINT at) { ListContextMenu(at); });
   DropFileTarget1->SetOnDrop([this] { DropFileTarget1Drop(); });
   SetOnCreate([this] { FormCreate(); });
   SetOnCloseQuery([this](bool& canClose) { FormCloseQuery(canClose); });
@@ -101,21 +127,64 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
   beenden = false;
   DropFileTarget1->Register(lst1);
+  std::vector<std::wstring> names;
   for (const std::wstring& argument : FArguments) {
     const int index = SwitchIndex(argument);
     if (index >= 0) cbb1->SetItemIndex(index);
-    else if (!argument.empty()) lst1->Add(argument);  // an empty name names nothing
+    else names.push_back(argument);
   }
+  AddItems(names);
 }
 
-void TForm1::DropFileTarget1Drop() {
-  for (const std::wstring& name : DropFileTarget1->Files())
-    if (!name.empty()) lst1->Add(name);
+void TForm1::AddItems(const std::vector<std::wstring>& names) {
+  // Two names of one item (another case, a relative form, "\\?\") are one entry.
+  const auto key = [](const std::wstring& name) {
+    std::wstring upper = ItemLongForm(name);
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    return upper;
+  };
+  std::unordered_set<std::wstring> listed;
+  for (const std::wstring& item : lst1->Items()) listed.insert(key(item));
+  std::vector<std::wstring> added;
+  for (const std::wstring& name : names)
+    if (!name.empty() && listed.insert(key(name)).second) added.push_back(name);
+  lst1->AddMany(added);
+}
+
+void TForm1::DropFileTarget1Drop() { AddItems(DropFileTarget1->Files()); }
+
+void TForm1::btnAddFilesClick() { AddItems(FPickItems(Handle(), TPickKind::Files)); }
+
+void TForm1::btnAddFolderClick() { AddItems(FPickItems(Handle(), TPickKind::Folder)); }
+
+bool TForm1::ListKeyDown(WORD key) {
+  if (key == VK_DELETE) {
+    btn5->Click();  // does nothing during a run, as the button is disabled then
+    return true;
+  }
+  if (key == 'A' && GetKeyState(VK_CONTROL) < 0) {
+    lst1->SelectAll();
+    return true;
+  }
+  return false;
+}
+
+void TForm1::ListContextMenu(POINT at) {
+  ShowPopupMenu(lst1->Handle(), at,
+                {{L"Add &files\u2026", btnAddFiles->Enabled(), [this] { btnAddFiles->Click(); }},
+                 {L"Add f&older\u2026", btnAddFolder->Enabled(), [this] { btnAddFolder->Click(); }},
+                 {},
+                 {L"&Remove from list\tDel", btn5->Enabled() && lst1->SelectedCount() > 0, [this] { btn5->Click(); }},
+                 {L"Select &all\tCtrl+A", lst1->Count() > 0, [this] { lst1->SelectAll(); }}});
 }
 
 void TForm1::btn1Click() {
   // The engine lets the message loop run, so a second click could arrive in the middle of a run.
   if (FRunning) return;
+  // The items of this run; what is dropped on the list meanwhile waits for the next one.
+  const std::vector<std::wstring> items = lst1->Items();
+  // Nothing that cannot be undone happens without the user's yes; an empty list destroys nothing.
+  if (!items.empty() && !ConfirmShredding(Handle(), items)) return;
   // Whatever ends the run, an exception from the engine included, leaves the window usable.
   struct TRunGuard {
     TForm1& Form;
@@ -128,17 +197,20 @@ void TForm1::btn1Click() {
   const int index = cbb1->ItemIndex();
   if (const auto method = MethodOfWindowIndex(index)) ShredderObj->SetIntMethod(*method);
 
-  // The items of this run; what is dropped on the list meanwhile waits for the next one.
-  const std::vector<std::wstring> items = lst1->Items();
   std::vector<std::wstring> failed;  // item and reason, for the report
   std::vector<std::wstring> failedItems;
+  TTaskbarProgress taskbar(Handle());
   size_t done = 0;
   for (; done < items.size() && !FCloseAfterRun; ++done) {
     const std::wstring& item = items[done];
-    lbl1->SetCaption(L"Wipe file/folder: " + ShortenForDisplay(item, 100));
+    lbl1->SetCaption(VelFillPlaceholders(L"Item %1 of %2 - Wipe file/folder: %3",
+                                         {static_cast<int64_t>(done + 1), static_cast<int64_t>(items.size()),
+                                          ShortenForDisplay(item, 100)}));
     lbl1->Repaint();
+    taskbar.SetProgress(done, items.size());
     const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked());
     if (outcome.Result != srSuccess) {
+      taskbar.SetError();
       std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
       if (outcome.Result == srUserCancel)
         line = item + (outcome.LeftAs.empty() ? L" - cancelled: partly overwritten, then deleted"
@@ -153,11 +225,16 @@ void TForm1::btn1Click() {
     }
   }
 
+  taskbar.SetProgress(done, items.size());
+  // Keys pressed during the run are handled while the window still holds its dialog keys, not by
+  // the window that comes back after it.
+  Application().ProcessMessages();
+
   if (beenden) {
     Application().Terminate();
   } else if (!FCloseAfterRun) {
     if (!failed.empty()) ReportFailures(failed);
-    MessageBoxW(nullptr, L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+    MessageBoxW(Handle(), L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION);
   }
 
   // The shredded items leave the list; those that failed, that a stop left out or that were
@@ -183,6 +260,10 @@ void TForm1::GuardRun(bool running) {
   btn1->SetEnabled(!running);
   btn5->SetEnabled(!running);
   btn4->SetEnabled(!running);
+  // No key of this window acts during a run but Break's: Alt+C would be Close here, even while a
+  // progress window shows its own "&Cancel".
+  if (running) RestrictDialogKeys(btn3);
+  else ReleaseDialogKeys();
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
@@ -197,6 +278,7 @@ void TForm1::ReportFailures(const std::vector<std::wstring>& lines) {
   // The lines name the item and why it failed, so they go to the text box: the list would turn
   // each line into the long form of a path, which a missing item does not have.
   TFileList_F report(nullptr);
+  report.SetOwnerWindow(Handle());
   report.lblTitle->SetCaption(VelTranslateText(L"The following items could not be shredded:"));
   std::wstring text;
   for (const std::wstring& line : lines) text += line + L"\r\n";
@@ -216,6 +298,9 @@ std::wstring TForm1::AboutText() {
          L"E-MAIL: on my site";
 }
 
-void TForm1::btn4Click() { MessageBoxW(Handle(), AboutText().c_str(), L"Information", MB_OK | MB_ICONINFORMATION); }
+void TForm1::btn4Click() {
+  const std::wstring text = AboutText() + L"\n\r\n\r" + SendToStatusText();
+  MessageBoxW(Handle(), text.c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
+}
 
 void TForm1::btn5Click() { lst1->DeleteSelected(); }

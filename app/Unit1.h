@@ -1,11 +1,13 @@
 // The main window: the list of items to shred, the method, the run and its Break button.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/Shredder.h"
 #include "gui/DropTarget.h"
+#include "gui/FileDialogs.h"
 #include "gui/Forms.h"
 
 class TForm1 : public TForm {
@@ -23,6 +25,8 @@ public:
   TButton* btn2;
   TButton* btn4;
   TCheckBox* chk1;
+  TButton* btnAddFiles;
+  TButton* btnAddFolder;
   TDropFileTarget* DropFileTarget1;
   TShredder* ShredderObj;
 
@@ -35,6 +39,16 @@ public:
   void btn3Click();
   void btn4Click();
   void btn5Click();
+  void btnAddFilesClick();
+  void btnAddFolderClick();
+
+  // Appends the items that the list does not hold yet (by their full form, letters without case), in
+  // their order, and each of them once; empty names name nothing.
+  void AddItems(const std::vector<std::wstring>& names);
+  // Where "Add files..." and "Add folder..." get their items: the system's dialog unless a test sets
+  // another.
+  using TItemPicker = std::function<std::vector<std::wstring>(HWND owner, TPickKind kind)>;
+  void SetItemPicker(TItemPicker picker) { FPickItems = std::move(picker); }
 
   // The text of the about box.
   static std::wstring AboutText();
@@ -45,8 +59,11 @@ private:
   void FormCloseQuery(bool& canClose);
   // Shows the items that could not be shredded.
   void ReportFailures(const std::vector<std::wstring>& items);
+  bool ListKeyDown(WORD key);
+  void ListContextMenu(POINT at);
 
   std::vector<std::wstring> FArguments;
+  TItemPicker FPickItems = PickItems;
   bool beenden = false;
   bool FRunning = false;
   bool FCloseAfterRun = false;

@@ -1,6 +1,9 @@
 // Brisan: a file shredder. Entry point of the window program.
 #include <windows.h>
 
+#include <string>
+
+#include "app/SendTo.h"
 #include "app/Unit1.h"
 #include "gui/Forms.h"
 #include "util/SystemLibrary.h"
@@ -14,7 +17,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   static_cast<void>(VelWow64Functions());
   static_cast<void>(VelWinHttpModule());
   Application().Initialize();
-  TForm1 form(nullptr, CommandLineArguments());
+  const std::vector<std::wstring> arguments = CommandLineArguments();
+  // /SENDTO and /NOSENDTO only add or remove the Explorer entry and say so; no window opens.
+  if (const TSendToSwitch sendTo = SendToSwitchOf(arguments); sendTo != TSendToSwitch::None) {
+    std::wstring program(32768, L'\0');
+    program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+    const TSendToResult result = ApplySendToSwitch(sendTo, program);
+    MessageBoxW(nullptr, result.Text.c_str(), L"Brisan", MB_OK | (result.Done ? MB_ICONINFORMATION : MB_ICONERROR));
+    return result.Done ? 0 : 1;
+  }
+  TForm1 form(nullptr, arguments);
   Application().Run(&form);
   return 0;
 }

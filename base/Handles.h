@@ -70,6 +70,11 @@ struct TRegKeyTraits {
   static HKEY Invalid() { return nullptr; }
   static void Close(HKEY h) { RegCloseKey(h); }
 };
+struct TMenuTraits {
+  using Type = HMENU;
+  static HMENU Invalid() { return nullptr; }
+  static void Close(HMENU h) { DestroyMenu(h); }
+};
 
 // A file or device handle (INVALID_HANDLE_VALUE when empty).
 using TFileHandle = TUniqueHandle<TFileTraits>;
@@ -79,3 +84,4 @@ using TFindHandle = TUniqueHandle<TFindTraits>;
 using TGdiObject = TUniqueHandle<TGdiTraits>;
 using TWindowHandle = TUniqueHandle<TWindowTraits>;
 using TRegKey = TUniqueHandle<TRegKeyTraits>;
+using TMenuHandle = TUniqueHandle<TMenuTraits>;

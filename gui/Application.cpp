@@ -37,7 +37,9 @@ bool TApplication::HandleMessage(bool wait) {
   }
   // Tab, Enter and Esc work in every form as in a dialog.
   HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-  if (top && dynamic_cast<TForm*>(TControl::FromHandle(top)) && IsDialogMessageW(top, &msg)) return true;
+  if (auto* form = top ? dynamic_cast<TForm*>(TControl::FromHandle(top)) : nullptr) {
+    if (form->FilterDialogKey(msg) || IsDialogMessageW(top, &msg)) return true;
+  }
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
   return true;

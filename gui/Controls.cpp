@@ -1,6 +1,7 @@
 #include "gui/Controls.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 
@@ -128,7 +129,10 @@ LRESULT CALLBACK TControl::WindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM 
 }
 
 void TControl::DispatchChildMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_COMMAND) {
+  if (msg == WM_CONTEXTMENU) {
+    if (TControl* child = FromHandle(reinterpret_cast<HWND>(wParam)))
+      child->ContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+  } else if (msg == WM_COMMAND) {
     if (TControl* child = FromHandle(reinterpret_cast<HWND>(lParam))) child->CommandNotify(HIWORD(wParam));
   } else if (msg == WM_DRAWITEM) {
     const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
@@ -145,6 +149,16 @@ bool TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) 
     case WM_DRAWITEM:
       DispatchChildMessage(msg, wParam, lParam);
       result = TRUE;
+      return true;
+    case WM_VKEYTOITEM: {
+      // -2: the key was taken care of; -1: the list box does what it does with it.
+      TControl* child = FromHandle(reinterpret_cast<HWND>(lParam));
+      result = child && child->KeyToItem(LOWORD(wParam)) ? -2 : -1;
+      return true;
+    }
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wParam) == FHandle.Get()) return false;
+      DispatchChildMessage(msg, wParam, lParam);
       return true;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
@@ -315,6 +329,10 @@ void TCheckBox::CreateParams(TCreateParams& params) {
   params.Style |= WS_TABSTOP | BS_AUTOCHECKBOX;
 }
 
+void TCheckBox::CommandNotify(WORD code) {
+  if (code == BN_CLICKED && FOnClick) FOnClick();
+}
+
 bool TCheckBox::Checked() { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TCheckBox::SetChecked(bool value) {
@@ -403,15 +421,24 @@ bool TPanel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
 
 void TListBox::CreateParams(TCreateParams& params) {
   params.ClassName = WC_LISTBOXW;
-  params.Style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | (FMultiSelect ? LBS_EXTENDEDSEL : 0);
+  params.Style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT |
+                  (FMultiSelect ? LBS_EXTENDEDSEL : 0);
   params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
-void TListBox::CreateWnd() { SendMessageW(FHandle.Get(), LB_SETITEMHEIGHT, 0, FItemHeight); }
+void TListBox::CreateWnd() { SendMessageW(FHandle.Get(), LB_SETITEMHEIGHT, 0, ShownItemHeight()); }
 
 void TListBox::SetItemHeight(int height) {
   FItemHeight = height;
-  if (FHandle.Valid()) SendMessageW(FHandle.Get(), LB_SETITEMHEIGHT, 0, height);
+  if (FHandle.Valid()) SendMessageW(FHandle.Get(), LB_SETITEMHEIGHT, 0, ShownItemHeight());
+}
+
+int TListBox::ShownItemHeight() {
+  // A line of the font never overlaps the next, whatever the height asked for.
+  TWindowDC dc(FHandle.Get(), Font());
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc.Get(), &metrics);
+  return std::max(FItemHeight, static_cast<int>(metrics.tmHeight));
 }
 
 int TListBox::Count() { return static_cast<int>(SendMessageW(Handle(), LB_GETCOUNT, 0, 0)); }
@@ -434,11 +461,32 @@ void TListBox::SetItem(int index, const std::wstring& text) {
 
 void TListBox::Add(const std::wstring& text) {
   SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  WidenFor({text});
+}
+
+void TListBox::WidenFor(const std::vector<std::wstring>& texts) {
+  // A line wider than the list can be scrolled to; the scroll bar shows only where one is.
+  TWindowDC dc(FHandle.Get(), Font());
+  constexpr int Margin = 4;  // the list draws its text a little way in from its edge
+  int widest = FWidestLine;
+  for (const std::wstring& text : texts) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    widest = std::max(widest, static_cast<int>(size.cx) + Margin);
+  }
+  if (widest > FWidestLine) {
+    FWidestLine = widest;
+    SendMessageW(FHandle.Get(), LB_SETHORIZONTALEXTENT, FWidestLine, 0);
+  }
 }
 
 void TListBox::Delete(int index) { SendMessageW(Handle(), LB_DELETESTRING, index, 0); }
 
-void TListBox::Clear() { SendMessageW(Handle(), LB_RESETCONTENT, 0, 0); }
+void TListBox::Clear() {
+  SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
+  FWidestLine = 0;
+  SendMessageW(FHandle.Get(), LB_SETHORIZONTALEXTENT, 0, 0);
+}
 
 std::vector<std::wstring> TListBox::Items() {
   std::vector<std::wstring> items;
@@ -455,8 +503,29 @@ void TListBox::SetSelected(int index, bool selected) {
 }
 
 void TListBox::DeleteSelected() {
+  // One repaint for the whole removal, however many items go.
+  SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
   for (int i = Count() - 1; i >= 0; --i)
     if (Selected(i)) Delete(i);
+  SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+int TListBox::SelectedCount() {
+  if (FMultiSelect) return std::max(0, static_cast<int>(SendMessageW(Handle(), LB_GETSELCOUNT, 0, 0)));
+  return SendMessageW(Handle(), LB_GETCURSEL, 0, 0) == LB_ERR ? 0 : 1;
+}
+
+void TListBox::SelectAll() {
+  if (FMultiSelect) SendMessageW(Handle(), LB_SETSEL, TRUE, -1);
+}
+
+void TListBox::AddMany(const std::vector<std::wstring>& texts) {
+  SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+  for (const std::wstring& text : texts) SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  WidenFor(texts);
+  SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,6 +548,10 @@ std::wstring TComboBox::Item(int index) {
   const LRESULT copied = SendMessageW(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
   text.resize(copied == CB_ERR ? 0 : static_cast<size_t>(copied));
   return text;
+}
+
+void TComboBox::CommandNotify(WORD code) {
+  if (code == CBN_SELCHANGE && FOnChange) FOnChange();
 }
 
 int TComboBox::ItemIndex() { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }

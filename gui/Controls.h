@@ -107,6 +107,10 @@ protected:
   virtual void CommandNotify(WORD /*code*/) {}
   // WM_DRAWITEM forwarded from the parent for owner-drawn controls.
   virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
+  // A key pressed in a list box that asks its parent about keys; true when the key was taken care of.
+  virtual bool KeyToItem(WORD /*key*/) { return false; }
+  // The context menu asked for over the control: at a point of the screen, or (-1, -1) from the keyboard.
+  virtual void ContextMenu(POINT /*at*/) {}
   // Messages of windows of our own classes (forms, panels); returns true when handled.
   virtual bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // Lays the children out after a size change of this control (alignment and anchors).
@@ -176,9 +180,15 @@ public:
   using TControl::TControl;
   bool Checked();
   void SetChecked(bool value);
+  // The user changed the check.
+  void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
 
 protected:
   void CreateParams(TCreateParams& params) override;
+  void CommandNotify(WORD code) override;
+
+private:
+  TNotifyEvent FOnClick;
 };
 
 // A text drawn by the program itself, so that derived labels can change what is drawn.
@@ -227,6 +237,9 @@ class TListBox : public TControl {
 public:
   using TControl::TControl;
   void SetMultiSelect(bool value) { FMultiSelect = value; }
+  // A key pressed in the list (a virtual-key code); the handler says whether it took care of it.
+  void SetOnKeyDown(std::function<bool(WORD key)> handler) { FOnKeyDown = std::move(handler); }
+  void SetOnContextMenu(std::function<void(POINT at)> handler) { FOnContextMenu = std::move(handler); }
   void SetItemHeight(int height);
   int ItemHeight() const { return FItemHeight; }
 
@@ -239,16 +252,31 @@ public:
   std::vector<std::wstring> Items();
   bool Selected(int index);
   void SetSelected(int index, bool selected);
+  int SelectedCount();
   // Removes every selected item; the others keep their order.
   void DeleteSelected();
+  void SelectAll();
+  // Adds many items with one repaint at the end.
+  void AddMany(const std::vector<std::wstring>& texts);
 
 protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  bool KeyToItem(WORD key) override { return FOnKeyDown && FOnKeyDown(key); }
+  // The item height asked for, or the font's line height where that is more.
+  int ShownItemHeight();
+  // Lets the list scroll sideways as far as the text needs.
+  void WidenFor(const std::vector<std::wstring>& texts);
+  void ContextMenu(POINT at) override {
+    if (FOnContextMenu) FOnContextMenu(at);
+  }
 
 private:
+  std::function<bool(WORD)> FOnKeyDown;
+  std::function<void(POINT)> FOnContextMenu;
   bool FMultiSelect = false;
   int FItemHeight = 13;
+  int FWidestLine = 0;  // pixels, of the widest line added since the list was last cleared
 };
 
 class TComboBox : public TControl {
@@ -259,12 +287,18 @@ public:
   std::wstring Item(int index);
   int ItemIndex();
   void SetItemIndex(int index);
+  // The user chose another entry.
+  void SetOnChange(TNotifyEvent handler) { FOnChange = std::move(handler); }
 
 protected:
   void CreateParams(TCreateParams& params) override;
+  void CommandNotify(WORD code) override;
   // A drop-down list's window also holds its open list: this much room below the box.
   static constexpr int DropDownHeight = 200;
   int WindowHeight() const override { return Height() + DropDownHeight; }
+
+private:
+  TNotifyEvent FOnChange;
 };
 
 class TProgressBar : public TControl {

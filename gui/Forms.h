@@ -25,6 +25,7 @@ enum TLayoutFlag : unsigned {
   lfAnchorRightBottom = 1u << 8,      // moves with the parent's bottom right corner
   lfAnchorAll = 1u << 9,              // grows with the parent in both directions
   lfModalOk = 1u << 10,      // the button ends a modal showing with mrOk
+  lfAnchorLeftBottom = 1u << 11,  // moves down with the parent's bottom
 };
 
 // One control of a window: its class, name, parent (empty: the form), position and size in
@@ -44,12 +45,14 @@ TControl* MakeControl(TComponent* owner) {
   return new T(owner);
 }
 
+// A window's layout, in pixels at 96 dpi for MS Sans Serif 8 pt. The form shows it in the system's
+// dialog font (which the system links to fonts for the scripts that it lacks), scaled by the screen's
+// dots per inch and by how much larger that font is than the one the layout was drawn for.
 struct TFormLayout {
   const wchar_t* Caption;
   int ClientWidth, ClientHeight;
   TBorderStyle BorderStyle;
   bool SystemMenu;   // false: no system menu and no close box
-  int FontHeight;    // pixels, negative for the character height
   std::initializer_list<TLayoutItem> Items;
 };
 
@@ -68,12 +71,31 @@ public:
   void SetClientSize(int width, int height);
   void CentreOnScreen();
 
+  // How much larger than drawn the layout is shown, across and down (1 at 96 dpi with a dialog font of
+  // the layout's own size).
+  double ScaleX() const { return FScaleX; }
+  double ScaleY() const { return FScaleY; }
+  // A length of the layout tables as shown.
+  int ScaledX(int x) const;
+  int ScaledY(int y) const;
+
   void ShowForm();  // shows the window without making it modal
   int ShowModal();
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int value) { FModalResult = value; }
   // Closes the window: ends a modal showing, or hides it; closing the main form ends the program.
   void Close();
+  // Makes another top-level window the owner of this one: it stays above its owner, and the owner is
+  // active again when it goes.
+  void SetOwnerWindow(HWND owner);
+
+  // While a long piece of work runs, the form's dialog keys (mnemonics, Enter, Esc) act on nothing but
+  // the given button (null: on nothing); every other key still reaches the focused control.
+  void RestrictDialogKeys(TButton* allowed);
+  void ReleaseDialogKeys() { FDialogKeysRestricted = false; }
+  // Called by the message loop before the dialog keys are looked at: true when the message was taken
+  // care of here.
+  bool FilterDialogKey(const MSG& msg);
 
   TButton* DefaultButton() const { return FDefaultButton; }
   TButton* CancelButton() const { return FCancelButton; }
@@ -96,13 +118,20 @@ protected:
 private:
   void OrderTabStops();
 
+  // Shows the form's controls at new dots per inch (the window moved to another screen).
+  void ChangeDpi(int dpi, const RECT& suggested);
+
   TBorderStyle FBorderStyle = bsSingle;
   bool FSystemMenu = true;
   TGdiObject FFont;
+  int FDpi = 96;
+  double FScaleX = 1, FScaleY = 1;
   int FModalResult = mrNone;
   bool FInModal = false;
   TButton* FDefaultButton = nullptr;
   TButton* FCancelButton = nullptr;
+  bool FDialogKeysRestricted = false;
+  TButton* FDialogKeysAllowed = nullptr;
   TNotifyEvent FOnCreate;
   TNotifyEvent FOnShow;
   std::function<void(bool&)> FOnCloseQuery;

@@ -310,4 +310,44 @@ TEST_F(ReportDialog, ShowsLongNamesInAListThatFillsThePanel) {
   EXPECT_TRUE(esc.Found());
 }
 
+TEST_F(ReportDialog, CopyAndSaveHandOverTheTitleAndEveryLine) {
+  ScratchDir dir;
+  report->lbFiles->Show();
+  report->lblTitle->SetCaption(L"The following files could not have their slack space shredded:");
+  for (const wchar_t* name : {L"C:\\a.txt", L"C:\\\u0444\u0430\u0439\u043b.txt"}) report->lbFiles->Add(name);
+  const std::wstring expected =
+      L"The following files could not have their slack space shredded:\r\nC:\\a.txt\r\nC:\\\u0444\u0430\u0439\u043b.txt\r\n";
+  ExpectRect(report->pbCopy->Handle(), 8, 324, 75, 25);
+  ExpectRect(report->pbSave->Handle(), 91, 324, 75, 25);
+
+  SendMessageW(report->pbCopy->Handle(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  const auto* copied = static_cast<const wchar_t*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)));
+  const std::wstring clipboard = copied ? copied : L"";
+  if (copied) GlobalUnlock(GetClipboardData(CF_UNICODETEXT));
+  CloseClipboard();
+  EXPECT_EQ(clipboard, expected);
+
+  const std::wstring path = dir / L"report.txt";
+  int asked = 0;
+  report->SetSavePicker([&](HWND owner) {
+    EXPECT_EQ(owner, report->Handle());
+    return ++asked == 1 ? path : std::wstring();  // the second time the user cancels
+  });
+  SendMessageW(report->pbSave->Handle(), BM_CLICK, 0, 0);
+  const std::vector<uint8_t> saved = ReadFileBytes(path);
+  const std::string text(saved.begin(), saved.end());
+  EXPECT_EQ(text, "\xEF\xBB\xBFThe following files could not have their slack space shredded:\r\nC:\\a.txt\r\n"
+                  "C:\\\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt\r\n");
+  DeleteFileW(path.c_str());
+  SendMessageW(report->pbSave->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(FileExists(path));
+
+  // The shred run's report shows a text box instead of the list: its text is what is handed over.
+  report->reReport->Show();
+  report->reReport->SetCaption(L"x - reason\r\n");
+  EXPECT_EQ(report->ReportText(), L"The following files could not have their slack space shredded:\r\nx - reason\r\n");
+}
+
 }  // namespace

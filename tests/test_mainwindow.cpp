@@ -1,10 +1,17 @@
 // The main window, read back from its real controls.
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
+#include "app/SendTo.h"
 #include "app/Unit1.h"
+#include "base/ComPtr.h"
 #include "support/GuiSupport.h"
+#include "support/TestSupport.h"
+#include "util/Settings.h"
 
 using namespace testing_support;
 
@@ -12,7 +19,12 @@ namespace {
 
 class MainWindow : public ::testing::Test {
 protected:
-  void SetUp() override { InitApplication(); }
+  // Every test starts from what a first start sees: nothing remembered.
+  void SetUp() override {
+    InitApplication();
+    RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey);
+  }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey); }
   std::unique_ptr<TForm1> Create(std::vector<std::wstring> args = {}) {
     return std::make_unique<TForm1>(nullptr, std::move(args));
   }
@@ -34,6 +46,8 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
       {form->btn2, 304, 464, 75, 25, L"&Close", true},
       {form->btn4, 448, 464, 75, 25, L"&About", true},
       {form->chk1, 16, 504, 97, 17, L"Show progress", true},
+      {form->btnAddFiles, 16, 14, 84, 25, L"Add &files\u2026", true},
+      {form->btnAddFolder, 108, 14, 92, 25, L"Add f&older\u2026", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(WindowText(row.control->Handle()));
@@ -58,10 +72,16 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_FALSE(form->chk1->Checked());
   EXPECT_FALSE(form->Beenden());
 
+  // The system's dialog font, which has the same metrics here as the one the layout was drawn for.
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->btn1->Handle(), WM_GETFONT, 0, 0)), sizeof(font), &font);
-  EXPECT_EQ(font.lfHeight, -11);
-  EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight);
+  EXPECT_STREQ(font.lfFaceName, metrics.lfMessageFont.lfFaceName);
+  EXPECT_EQ(form->ScaleX(), 1.0);
+  EXPECT_EQ(form->ScaleY(), 1.0);
 }
 
 TEST_F(MainWindow, WindowIsCentredWithItsClientArea) {
@@ -83,7 +103,8 @@ TEST_F(MainWindow, TabOrderFollowsTheLayout) {
     if (GetWindowLongW(w, GWL_STYLE) & WS_TABSTOP) order.push_back(w);
   const std::vector<HWND> expected = {form->btn1->Handle(), form->cbb1->Handle(), form->btn2->Handle(),
                                       form->btn3->Handle(), form->chk1->Handle(), form->lst1->Handle(),
-                                      form->btn4->Handle(), form->btn5->Handle()};
+                                      form->btn4->Handle(), form->btn5->Handle(), form->btnAddFiles->Handle(),
+                                      form->btnAddFolder->Handle()};
   EXPECT_EQ(order, expected);
 }
 
@@ -128,12 +149,15 @@ TEST_F(MainWindow, CommandLineSwitchesChooseTheMethodAndNamesFillTheList) {
   }
 }
 
-TEST_F(MainWindow, DroppedFilesAreAppendedInOrderEvenTwice) {
-  auto form = Create({L"first"});
-  const DWORD effect = SimulateFileDrop(form->lst1->Handle(), {L"C:\\a.txt", L"C:\\dir", L"C:\\a.txt"},
-                                        DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+TEST_F(MainWindow, DroppedFilesAreAppendedInOrderOnce) {
+  auto form = Create({L"first", L"C:\\Dir"});
+  // The same item under another case, in its \\?\ form or with "..", is the one already listed.
+  const DWORD effect =
+      SimulateFileDrop(form->lst1->Handle(),
+                       {L"C:\\a.txt", L"C:\\dir", L"C:\\A.TXT", L"\\\\?\\C:\\a.txt", L"C:\\x\\..\\a.txt", L"C:\\b.txt"},
+                       DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
-  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"first", L"C:\\a.txt", L"C:\\dir", L"C:\\a.txt"}));
+  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"first", L"C:\\Dir", L"C:\\a.txt", L"C:\\b.txt"}));
 
   // A source that allows only links is accepted too; one that allows only a move is not.
   EXPECT_EQ(SimulateFileDrop(form->lst1->Handle(), {L"C:\\l"}, DROPEFFECT_LINK), static_cast<DWORD>(DROPEFFECT_LINK));
@@ -142,12 +166,22 @@ TEST_F(MainWindow, DroppedFilesAreAppendedInOrderEvenTwice) {
   EXPECT_EQ(form->lst1->Item(4), L"C:\\l");
 }
 
-TEST_F(MainWindow, ThousandsOfDroppedItemsAllArrive) {
+TEST_F(MainWindow, TenThousandDroppedItemsAllArrive) {
   auto form = Create();
   std::vector<std::wstring> paths;
-  for (int i = 0; i < 3000; ++i) paths.push_back(L"C:\\folder\\file" + std::to_wstring(i) + L".bin");
+  for (int i = 0; i < 10000; ++i) paths.push_back(L"C:\\folder\\file" + std::to_wstring(i) + L".bin");
   SimulateFileDrop(form->lst1->Handle(), paths, DROPEFFECT_COPY);
   EXPECT_EQ(form->lst1->Items(), paths);
+}
+
+// A name longer than the list is wide can be scrolled to; short ones need no scrolling.
+TEST_F(MainWindow, ALongNameCanBeScrolledToItsEnd) {
+  auto form = Create({L"C:\\short.txt"});
+  const LRESULT shortExtent = SendMessageW(form->lst1->Handle(), LB_GETHORIZONTALEXTENT, 0, 0);
+  EXPECT_LT(shortExtent, form->lst1->Width());
+  form->AddItems({L"C:\\" + std::wstring(300, L'n') + L".txt"});
+  EXPECT_GT(SendMessageW(form->lst1->Handle(), LB_GETHORIZONTALEXTENT, 0, 0), form->lst1->Width());
+  EXPECT_TRUE(GetWindowLongW(form->lst1->Handle(), GWL_STYLE) & WS_HSCROLL);
 }
 
 TEST_F(MainWindow, RemoveFromListDeletesOnlyTheSelection) {
@@ -178,6 +212,252 @@ TEST_F(MainWindow, AboutBoxShowsFourLinesWithInformationCaption) {
   EXPECT_EQ(lines, 4u);
   EXPECT_NE(text.find(L"\n\rThis wiper delete file very highly secure.\n\rHomepage: "), std::wstring::npos);
   EXPECT_TRUE(text.ends_with(L"\n\rE-MAIL: on my site"));
+}
+
+// The window as the user drives it: shown, in front, the keyboard in the list.
+void Focus(TForm1& form, TControl& control) {
+  form.ShowForm();
+  SetForegroundWindow(form.Handle());
+  SetFocus(control.Handle());
+  Application().ProcessMessages();
+}
+
+TEST_F(MainWindow, AddButtonsAddWhatTheirDialogsReturnOnce) {
+  auto form = Create({L"C:\\kept.txt"});
+  std::vector<TPickKind> asked;
+  form->SetItemPicker([&](HWND owner, TPickKind kind) -> std::vector<std::wstring> {
+    EXPECT_EQ(owner, form->Handle());
+    asked.push_back(kind);
+    if (kind == TPickKind::Folder) return {L"C:\\some folder"};
+    return {L"C:\\one.txt", L"C:\\KEPT.txt", L"C:\\two.txt"};
+  });
+  SendMessageW(form->btnAddFiles->Handle(), BM_CLICK, 0, 0);
+  SendMessageW(form->btnAddFolder->Handle(), BM_CLICK, 0, 0);
+  SendMessageW(form->btnAddFolder->Handle(), BM_CLICK, 0, 0);  // the folder is listed already
+  EXPECT_EQ(asked, (std::vector<TPickKind>{TPickKind::Files, TPickKind::Folder, TPickKind::Folder}));
+  EXPECT_EQ(form->lst1->Items(),
+            (std::vector<std::wstring>{L"C:\\kept.txt", L"C:\\one.txt", L"C:\\two.txt", L"C:\\some folder"}));
+
+  // A cancelled dialog adds nothing.
+  form->SetItemPicker([](HWND, TPickKind) { return std::vector<std::wstring>{}; });
+  form->btnAddFiles->Click();
+  EXPECT_EQ(form->lst1->Count(), 4);
+}
+
+TEST_F(MainWindow, DeleteRemovesTheSelectionAndCtrlASelectsAll) {
+  auto form = Create({L"a", L"b", L"c", L"d"});
+  Focus(*form, *form->lst1);
+  ASSERT_EQ(GetFocus(), form->lst1->Handle());
+  form->lst1->SetSelected(1, true);
+  PressKeys({VK_DELETE});
+  Application().ProcessMessages();
+  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"a", L"c", L"d"}));
+
+  PressKeys({VK_CONTROL, 'A'});
+  Application().ProcessMessages();
+  EXPECT_EQ(SendMessageW(form->lst1->Handle(), LB_GETSELCOUNT, 0, 0), 3);
+  PressKeys({VK_DELETE});
+  Application().ProcessMessages();
+  EXPECT_EQ(form->lst1->Count(), 0);
+  // A plain A is the list's own key (the next item starting with it), not Ctrl+A.
+  form->AddItems({L"x", L"y"});
+  PressKeys({'A'});
+  Application().ProcessMessages();
+  EXPECT_LE(SendMessageW(form->lst1->Handle(), LB_GETSELCOUNT, 0, 0), 1);
+}
+
+// The context menu of the list: its commands as the user sees them, and the one chosen by its letter.
+TEST_F(MainWindow, TheListsContextMenuOffersTheListCommands) {
+  auto form = Create({L"a", L"b"});
+  Focus(*form, *form->lst1);
+  std::vector<std::wstring> captions;
+  std::vector<bool> enabled;
+  std::thread chooser([&] {
+    for (int i = 0; i < 300; ++i) {
+      if (HWND menuWnd = FindWindowW(L"#32768", nullptr); menuWnd && IsWindowVisible(menuWnd)) {
+        const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWnd, MN_GETHMENU, 0, 0));
+        for (int item = 0; item < GetMenuItemCount(menu); ++item) {
+          wchar_t text[64] = {};
+          GetMenuStringW(menu, item, text, 64, MF_BYPOSITION);
+          captions.push_back(text);
+          enabled.push_back(!(GetMenuState(menu, item, MF_BYPOSITION) & MF_GRAYED));
+        }
+        PostMessageW(menuWnd, WM_CHAR, L'a', 0);  // "Select &all"
+        return;
+      }
+      Sleep(20);
+    }
+  });
+  // Shift+F10 asks the list for its menu from the keyboard.
+  PressKeys({VK_SHIFT, VK_F10});
+  Application().ProcessMessages();
+  chooser.join();
+  EXPECT_EQ(captions, (std::vector<std::wstring>{L"Add &files\u2026", L"Add f&older\u2026", L"",
+                                                 L"&Remove from list\tDel", L"Select &all\tCtrl+A"}));
+  // Nothing is selected to remove yet; a separator counts as greyed.
+  EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false, true}));
+  EXPECT_EQ(SendMessageW(form->lst1->Handle(), LB_GETSELCOUNT, 0, 0), 2);
+}
+
+TEST_F(MainWindow, TheMethodAndShowProgressAreRememberedButSwitchesAreNot) {
+  {
+    auto form = Create();
+    Focus(*form, *form->cbb1);
+    PressKeys({VK_END});  // Gutmann, the last entry
+    Application().ProcessMessages();
+    ASSERT_EQ(form->cbb1->ItemIndex(), 5);
+    SendMessageW(form->chk1->Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(form->chk1->Checked());
+  }
+  {
+    auto form = Create();
+    EXPECT_EQ(form->cbb1->ItemIndex(), 5);
+    EXPECT_TRUE(form->chk1->Checked());
+  }
+  {
+    auto form = Create({L"/ZERO"});  // the switch wins for this start only
+    EXPECT_EQ(form->cbb1->ItemIndex(), 0);
+  }
+  EXPECT_EQ(Create()->cbb1->ItemIndex(), 5);
+}
+
+TEST_F(MainWindow, ARememberedValueOfWrongTypeOrRangeFallsBackToTheDefault) {
+  struct Case {
+    DWORD type;
+    std::vector<BYTE> data;
+  };
+  const Case cases[] = {
+      {REG_SZ, {'2', 0, 0, 0}},         {REG_DWORD, {6, 0, 0, 0}},     {REG_DWORD, {0xff, 0xff, 0xff, 0xff}},
+      {REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}}, {REG_BINARY, {1}},              {REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, L"Method", c.type, c.data.data(),
+                              static_cast<DWORD>(c.data.size())),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, L"ShowProgress", c.type, c.data.data(),
+                              static_cast<DWORD>(c.data.size())),
+              ERROR_SUCCESS);
+    auto form = Create();
+    EXPECT_EQ(form->cbb1->ItemIndex(), 3);
+    EXPECT_FALSE(form->chk1->Checked());
+  }
+}
+
+// Whatever the dots per inch, every caption is drawn whole and the list's lines grow with the text.
+// The normal run starts this test again at each resolution, where it checks the window.
+TEST_F(MainWindow, AtAnyDpiNoCaptionIsWiderThanItsControl) {
+  const std::wstring self = L"MainWindow.AtAnyDpiNoCaptionIsWiderThanItsControl";
+  const DWORD dpi = DpiOfThisRun();
+  if (dpi == 0) {
+    for (DWORD other : {96, 120, 144, 192}) {
+      SCOPED_TRACE(other);
+      EXPECT_EQ(RunSelfAtDpi(other, self), 0u);
+    }
+    return;
+  }
+  const HDC screen = GetDC(nullptr);
+  ASSERT_EQ(static_cast<DWORD>(GetDeviceCaps(screen, LOGPIXELSY)), dpi);
+  ReleaseDC(nullptr, screen);
+
+  auto form = Create({L"C:\\\u0444\u0430\u0439\u043b.txt"});
+  EXPECT_GE(form->ScaleX(), dpi / 96.0);
+  EXPECT_GE(form->ScaleY(), dpi / 96.0);
+  for (TControl* control : std::initializer_list<TControl*>{form->btn1, form->btn2, form->btn3, form->btn4, form->btn5,
+                                                            form->btnAddFiles, form->btnAddFolder, form->chk1}) {
+    std::wstring text = WindowText(control->Handle());
+    std::erase(text, L'&');
+    SCOPED_TRACE(text);
+    const HDC dc = GetDC(control->Handle());
+    SelectObject(dc, control->Font());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    ReleaseDC(control->Handle(), dc);
+    const RECT r = RectInParent(control->Handle());
+    EXPECT_LE(size.cx + 4, r.right - r.left);
+    EXPECT_LE(metrics.tmHeight, r.bottom - r.top);
+    EXPECT_GT(metrics.tmHeight * 96, static_cast<LONG>(11 * dpi)) << "the text grows with the dots per inch";
+  }
+  TEXTMETRICW metrics{};
+  const HDC dc = GetDC(form->lst1->Handle());
+  SelectObject(dc, form->lst1->Font());
+  GetTextMetricsW(dc, &metrics);
+  ReleaseDC(form->lst1->Handle(), dc);
+  EXPECT_GE(SendMessageW(form->lst1->Handle(), LB_GETITEMHEIGHT, 0, 0), metrics.tmHeight);
+  // The layout keeps its order: the buttons still stand apart, side by side.
+  EXPECT_LE(RectInParent(form->btnAddFiles->Handle()).right, RectInParent(form->btnAddFolder->Handle()).left);
+  EXPECT_LE(RectInParent(form->btn1->Handle()).right, RectInParent(form->cbb1->Handle()).left);
+  EXPECT_LE(RectInParent(form->cbb1->Handle()).right, RectInParent(form->btn2->Handle()).left);
+}
+
+// A Cyrillic name is drawn in the list with a font that has its letters, not as boxes (the fixed
+// MS Sans Serif had none). Greek and CJK come from the fonts that the system links to its dialog font,
+// which a Wine prefix may lack.
+TEST_F(MainWindow, ACyrillicNameHasItsGlyphsInTheListsFont) {
+  const std::wstring name = L"C:\\\u0444\u0430\u0439\u043b \u043e\u0442\u0447\u0451\u0442 \u0416\u0429\u042f.txt";
+  auto form = Create({name});
+  ASSERT_EQ(form->lst1->Item(0), name);
+  const HDC dc = GetDC(form->lst1->Handle());
+  SelectObject(dc, form->lst1->Font());
+  std::vector<WORD> glyphs(name.size());
+  ASSERT_EQ(GetGlyphIndicesW(dc, name.c_str(), static_cast<int>(name.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS),
+            name.size());
+  ReleaseDC(form->lst1->Handle(), dc);
+  for (size_t i = 0; i < name.size(); ++i) EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for U+" << std::hex << static_cast<unsigned>(name[i]);
+}
+
+TEST(SendTo, SwitchesAreFoundInAnyCase) {
+  EXPECT_EQ(SendToSwitchOf({L"a.txt", L"/sendto"}), TSendToSwitch::Install);
+  EXPECT_EQ(SendToSwitchOf({L"/NoSendTo"}), TSendToSwitch::Remove);
+  EXPECT_EQ(SendToSwitchOf({L"/SENDTO2", L"SENDTO", L"/DOD"}), TSendToSwitch::None);
+}
+
+// The switches' work in the prefix's real Send To folder: the shortcut leads to the program, the About
+// box tells whether it is there, and removing it leaves nothing behind.
+TEST_F(MainWindow, TheSendToShortcutIsCreatedAndRemoved) {
+  const std::wstring folder = SendToFolder();
+  ASSERT_FALSE(folder.empty()) << "the prefix's profile has a Send To folder";
+  RemoveSendTo(folder);
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+
+  const auto aboutText = [&] {
+    auto form = Create();
+    TModalCloser closer(L"Information");
+    form->btn4->Click();
+    return closer.FoundText();
+  };
+  EXPECT_NE(aboutText().find(L"not in Explorer's Send To menu"), std::wstring::npos);
+
+  const TSendToResult installed = ApplySendToSwitch(TSendToSwitch::Install, program);
+  EXPECT_TRUE(installed.Done) << installed.Text.c_str();
+  ASSERT_TRUE(SendToInstalled(folder));
+  TComPtr<IShellLinkW> link;
+  TComPtr<IPersistFile> file;
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                         reinterpret_cast<void**>(link.Put()))));
+  ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))));
+  ASSERT_TRUE(SUCCEEDED(file->Load(SendToShortcut(folder).c_str(), STGM_READ)));
+  wchar_t target[MAX_PATH] = {};
+  link->GetPath(target, MAX_PATH, nullptr, 0);
+  EXPECT_EQ(lstrcmpiW(target, program), 0) << target;
+  EXPECT_NE(aboutText().find(L"is in Explorer's Send To menu"), std::wstring::npos);
+
+  EXPECT_TRUE(ApplySendToSwitch(TSendToSwitch::Remove, program).Done);
+  EXPECT_FALSE(SendToInstalled(folder));
+  EXPECT_FALSE(FileExists(SendToShortcut(folder)));
+}
+
+TEST(SendTo, AProfileWithoutTheFolderGetsAMessageAndNoShortcutAnywhere) {
+  ScratchDir dir;
+  const std::wstring missing = dir / L"SendTo";
+  const TSendToResult result = InstallSendTo(missing, L"C:\\brisan.exe");
+  EXPECT_FALSE(result.Done);
+  EXPECT_NE(result.Text.find(L"no Send To folder"), std::wstring::npos);
+  EXPECT_FALSE(DirExists(missing));
+  EXPECT_FALSE(InstallSendTo(L"", L"C:\\brisan.exe").Done);
 }
 
 }  // namespace

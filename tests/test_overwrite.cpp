@@ -334,8 +334,18 @@ TEST(OverwriteItem, TheProgressWindowNamesMethodPassAndItemAndItsCancelButtonCan
   };
   EXPECT_EQ(shredder.OverwriteItem(path, false, false, nullptr, true), srUserCancel);
   const std::wstring shown = dir / L"report US DoD 5220.22-M (E).bin";
-  EXPECT_EQ(captions, std::vector<std::wstring>({L"Shredding (US DoD 5220.22-M (E) pass 1/3) " + shown,
-                                                 L"Shredding (US DoD 5220.22-M (E) pass 2/3) " + shown}));
+  // The window's caption may cut the middle of the name to fit; what it keeps is the name's own.
+  const auto shortened = [](const std::wstring& caption, const std::wstring& full) {
+    const size_t cut = caption.find(L'\u2026');
+    if (cut == std::wstring::npos) return caption == full;
+    const size_t tail = caption.size() - cut - 1;
+    return cut + tail < full.size() && full.starts_with(caption.substr(0, cut)) &&
+           full.ends_with(caption.substr(cut + 1));
+  };
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_TRUE(shortened(captions[0], L"Shredding (US DoD 5220.22-M (E) pass 1/3) " + shown)) << captions[0].c_str();
+  EXPECT_TRUE(shortened(captions[1], L"Shredding (US DoD 5220.22-M (E) pass 2/3) " + shown)) << captions[1].c_str();
+  EXPECT_TRUE(captions[0].ends_with(L"(E).bin"));
   EXPECT_TRUE(WindowsCaptioned(L"Shredding").empty()) << "the window goes with the call";
   EXPECT_EQ(ReadFileBytes(path), Bytes(Cluster, 0x00)) << "pass 1 wrote its zeros, pass 2 nothing";
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "support/GuiSupport.h"
+#include "support/TestSupport.h"
 #include "ui/VelProgressDlg.h"
 
 using namespace testing_support;
@@ -92,7 +93,11 @@ TEST_F(ProgressDialog, StartsWithoutStatusLineAndWithHiddenEstimate) {
   EXPECT_EQ(WindowText(dialog->lblEstTimeRemainText->Handle()), L"Estimated time remaining:");
   EXPECT_EQ(Estimate(), L"<unknown>");
   ExpectRect(dialog->lblEstTimeRemainText->Handle(), 12, 40, dialog->lblEstTimeRemainText->Width(), 13);
-  ExpectRect(dialog->lblEstTimeRemaining->Handle(), 140, 40, dialog->lblEstTimeRemaining->Width(), 13);
+  // The estimate keeps the layout's place unless its caption, drawn in a wider font, reaches it.
+  const RECT caption = RectInParent(dialog->lblEstTimeRemainText->Handle());
+  const RECT estimate = RectInParent(dialog->lblEstTimeRemaining->Handle());
+  EXPECT_EQ(estimate.left, std::max<LONG>(140, caption.right + 9));
+  EXPECT_EQ(estimate.top, 40);
 }
 
 TEST_F(ProgressDialog, StatusLineGrowsTheDialogOnceAndCutsItsText) {
@@ -284,6 +289,54 @@ TEST_F(ProgressDialog, EscInAModalShowingCancelsWithModalResult) {
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
   EXPECT_TRUE(dialog->Cancel);
   EXPECT_FALSE(IsWindowEnabled(dialog->pbCancel->Handle()));
+}
+
+TEST(ProgressTitle, FindsThePathAndCutsItsMiddleToFit) {
+  EXPECT_EQ(VelTitlePathStart(L"Shredding (US DoD 5220.22-M (E) pass 2/3) S:\\a\\b.txt"), 42u);
+  EXPECT_EQ(VelTitlePathStart(L"Shredding (Zeros pass 1/1) \\\\server\\share\\x"), 27u);
+  EXPECT_EQ(VelTitlePathStart(L"Shredding free space"), std::wstring::npos);
+
+  const auto chars = [](const std::wstring& text) { return static_cast<int>(text.size()); };
+  const std::wstring title = L"Pass 1/3) C:\\Reports\\Quarterly figures\\2024.xlsx";
+  EXPECT_EQ(VelFitTitle(title, 10, 100, chars), title);
+  EXPECT_EQ(VelFitTitle(title, 10, 30, chars), L"Pass 1/3) C:\\Reports\u20262024.xlsx");
+  EXPECT_EQ(VelFitTitle(title, 10, 12, chars), L"Pass 1/3) C\u2026");
+  EXPECT_EQ(VelFitTitle(title, 10, 5, chars), L"Pass 1/3) \u2026") << "the text before the path stays whole";
+  EXPECT_EQ(VelFitTitle(L"no path at all", std::wstring::npos, 3, chars), L"no path at all");
+}
+
+// The engine names the file by its short name; the window shows the real one, cut in the middle
+// with "..." when the caption is too narrow.
+TEST_F(ProgressDialog, TheTitleShowsTheLongNameShortenedInTheMiddle) {
+  ScratchDir dir;
+  const std::wstring folder = dir / L"A very long folder name for the title";
+  MakeDir(folder);
+  const std::wstring file = folder + L"\\Another long name of a document.txt";
+  WriteFileText(file, "x");
+  wchar_t shortPath[MAX_PATH];
+  ASSERT_GT(GetShortPathNameW(file.c_str(), shortPath, MAX_PATH), 0u);
+  ASSERT_NE(std::wstring(shortPath), file);
+
+  dialog->SetProgressTitle(L"Shredding (Zeros pass 1/1) " + std::wstring(shortPath));
+  const std::wstring title = dialog->Title();
+  EXPECT_TRUE(title.starts_with(L"Shredding (Zeros pass 1/1) " + file.substr(0, 2))) << title.c_str();
+  EXPECT_TRUE(title.ends_with(L"document.txt"));
+  EXPECT_NE(title.find(L"\u2026"), std::wstring::npos);
+
+  // Wide enough, the whole long name stands there.
+  dialog->SetBounds(0, 0, 1200, dialog->Height());
+  dialog->SetProgressTitle(L"Shredding (Zeros pass 1/1) " + std::wstring(shortPath));
+  EXPECT_EQ(dialog->Title(), L"Shredding (Zeros pass 1/1) " + file);
+}
+
+// Alt+F4, or anything else that closes the window, asks to cancel; the window stays until its
+// operation ends, so that it can still be seen and asked.
+TEST_F(ProgressDialog, ClosingTheWindowIsCancel) {
+  dialog->ShowForm();
+  SendMessageW(dialog->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(dialog->Cancel);
+  EXPECT_FALSE(IsWindowEnabled(dialog->pbCancel->Handle()));
+  EXPECT_TRUE(IsWindowVisible(dialog->Handle()));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Pictures of the library's windows as the user sees them: the progress dialog in the middle of a
-// run (as the engine shows it, and with status line and marquee bar), the report dialog and a
-// message box. scripts/screenshots runs this program and names the folder for the PNG files; the
+// Pictures of the windows as the user sees them: the main window at 96 and 144 dpi, the question
+// before a run, a run with its overall progress, the progress dialog in the middle of a run (as the
+// engine shows it, and with status line and marquee bar), the report dialog and a message box. scripts/screenshots runs this program and names the folder for the PNG files; the
 // pictures are for a person to look at, the test only checks that something was drawn.
 #include <windows.h>
 
@@ -14,8 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/Confirmation.h"
+#include "app/Unit1.h"
 #include "base/Handles.h"
 #include "support/GuiSupport.h"
+#include "support/TestSupport.h"
+#include "util/Settings.h"
 #include "ui/FileList_U.h"
 #include "ui/VelDialogs.h"
 #include "ui/VelProgressDlg.h"
@@ -158,15 +162,96 @@ protected:
     // The pictures only look like Windows in the prefix that the script prepares for them.
     if (ScreenshotFolder().empty()) GTEST_SKIP() << "pictures are taken by scripts/screenshots";
     InitApplication();
+    RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey);  // the window as on a first start
   }
 };
+
+// Photographs the next shown window with this caption, then answers it with the command.
+class TPhotographer {
+public:
+  TPhotographer(std::wstring caption, std::wstring file, WPARAM answer)
+      : FThread([this, caption = std::move(caption), file = std::move(file), answer] {
+          for (int i = 0; i < 300; ++i) {
+            if (HWND wnd = FindWindowW(nullptr, caption.c_str()); wnd && IsWindowVisible(wnd)) {
+              Sleep(300);
+              FColours = SaveWindowPicture(wnd, file);
+              PostMessageW(wnd, WM_COMMAND, answer, 0);
+              return;
+            }
+            Sleep(30);
+          }
+        }) {}
+  ~TPhotographer() { Join(); }
+  TPhotographer(const TPhotographer&) = delete;
+  TPhotographer& operator=(const TPhotographer&) = delete;
+  size_t Join() {
+    if (FThread.joinable()) FThread.join();
+    return FColours;
+  }
+
+private:
+  std::atomic<size_t> FColours{0};
+  std::thread FThread;
+};
+
+const std::vector<std::wstring> MainWindowItems = {
+    L"C:\\Users\\me\\Documents\\Quarterly figures 2024.xlsx", L"C:\\Users\\me\\Documents\\Old mail",
+    L"C:\\Users\\me\\\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b\\\u043e\u0442\u0447\u0451\u0442.doc",
+    L"C:\\Users\\me\\Desktop\\passwords.txt"};
+
+// The normal run takes the picture at 96 dpi and starts itself again at 144 dpi for the other.
+TEST_F(Screenshots, MainWindowAt96And144Dpi) {
+  const DWORD dpi = DpiOfThisRun();
+  TForm1 form(nullptr, MainWindowItems);
+  form.ShowForm();
+  Settle();
+  EXPECT_GT(SaveWindowPicture(form.Handle(), dpi ? L"main_" + std::to_wstring(dpi) + L"dpi.png" : L"main.png"), 4u);
+  if (dpi == 0) {
+    EXPECT_EQ(RunSelfAtDpi(144, L"Screenshots.MainWindowAt96And144Dpi"), 0u);
+  }
+}
+
+TEST_F(Screenshots, TheQuestionBeforeARun) {
+  std::vector<std::wstring> items = MainWindowItems;
+  for (int i = 1; i <= 3; ++i) items.push_back(L"C:\\Users\\me\\Pictures\\holiday" + std::to_wstring(i) + L".jpg");
+  TForm1 form(nullptr, items);
+  form.ShowForm();
+  Settle();
+  TPhotographer photographer(ConfirmationTitle, L"confirmation.png", IDCANCEL);
+  form.btn1->Click();
+  EXPECT_GT(photographer.Join(), 4u);
+}
+
+TEST_F(Screenshots, ARunWithItsOverallProgress) {
+  ScratchDir dir;
+  std::vector<std::wstring> items;
+  for (const wchar_t* name : {L"first.bin", L"second report.bin", L"third.bin"}) {
+    items.push_back(dir / name);
+    WriteFileBytes(items.back(), std::vector<uint8_t>(3 << 20, 'x'));
+  }
+  TForm1 form(nullptr, items);
+  form.cbb1->SetItemIndex(0);
+  form.chk1->SetChecked(true);
+  form.ShowForm();
+  size_t colours = 0;
+  int passes = 0;
+  form.ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+    if (++passes != 2) return;
+    Settle();
+    colours = SaveWindowPicture(form.Handle(), L"run.png");
+  });
+  TModalCloser confirm(ConfirmationTitle, IDOK);
+  TModalCloser done(L"Information", IDOK);
+  form.btn1->Click();
+  EXPECT_GT(colours, 4u);
+}
 
 TEST_F(Screenshots, ProgressDialogInTheMiddleOfARun) {
   double now = 45000.5;
   TVelProgressDialog dialog;
   dialog.SetClock([&] { return now; });
   dialog.SetShowTimeRemaining(true);
-  dialog.SetTitle(L"Shredding (US DoD 5220.22-M (E) pass 2/3) S:\\Reports\\Quarterly figures 2024.xlsx");
+  dialog.SetProgressTitle(L"Shredding (US DoD 5220.22-M (E) pass 2/3) S:\\Reports\\Quarterly figures 2024.xlsx");
   dialog.Seti64Max(734003200);
   dialog.Seti64Min(0);
   dialog.Seti64Position(0);
@@ -202,21 +287,9 @@ TEST_F(Screenshots, ReportDialog) {
 }
 
 TEST_F(Screenshots, InformationBox) {
-  std::atomic<size_t> colours{0};
-  std::thread photographer([&] {
-    for (int i = 0; i < 300; ++i) {
-      if (HWND box = FindWindowW(nullptr, L"Information"); box && IsWindowVisible(box)) {
-        Sleep(300);
-        colours = SaveWindowPicture(box, L"messagebox.png");
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        return;
-      }
-      Sleep(30);
-    }
-  });
+  TPhotographer photographer(L"Information", L"messagebox.png", IDOK);
   VelInformationBox(L"Operation cancelled by user");
-  photographer.join();
-  EXPECT_GT(colours.load(), 4u);
+  EXPECT_GT(photographer.Join(), 4u);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 
 #include <memory>
 
+#include "app/Confirmation.h"
 #include "app/ShredRun.h"
 #include "app/Unit1.h"
 #include "base/Handles.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
+#include "util/Settings.h"
 
 using namespace testing_support;
 
@@ -26,22 +28,41 @@ TEST(ShortenForDisplay, KeepsShortTextsAndCutsTheMiddleOfLongOnes) {
 
 class ShredRun : public ::testing::Test {
 protected:
-  void SetUp() override { InitApplication(); }
+  void SetUp() override {
+    InitApplication();
+    RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey);  // no progress windows remembered from elsewhere
+  }
   std::unique_ptr<TForm1> Create(std::vector<std::wstring> args = {}) {
     auto form = std::make_unique<TForm1>(nullptr, std::move(args));
     form->cbb1->SetItemIndex(0);  // zeros: one quick pass
     return form;
   }
+  // Starts the run and says yes to the question before it.
+  static void RunConfirmed(TForm1& form) {
+    TModalCloser confirm(ConfirmationTitle, IDOK);
+    form.btn1->Click();
+    EXPECT_TRUE(confirm.Found());
+  }
   ScratchDir dir;
 };
+
+TEST(Confirmation, AsksAboutTheCountAndNamesTheFirstFiveItems) {
+  EXPECT_EQ(ConfirmationQuestion(1), L"Permanently destroy 1 item? It cannot be recovered.");
+  EXPECT_EQ(ConfirmationQuestion(7), L"Permanently destroy 7 items? They cannot be recovered.");
+  EXPECT_EQ(ConfirmationItems({L"a", L"b"}), L"a\nb");
+  EXPECT_EQ(ConfirmationItems({L"1", L"2", L"3", L"4", L"5"}), L"1\n2\n3\n4\n5");
+  EXPECT_EQ(ConfirmationItems({L"1", L"2", L"3", L"4", L"5", L"6", L"7"}), L"1\n2\n3\n4\n5\n\u2026 and 2 more");
+}
 
 TEST_F(ShredRun, EmptyListStillCompletesWithTheMessage) {
   auto form = Create();
   bool breakShownDuringRun = false;
   form->ShredderObj->SetOnCheckForUserCancel([&](TShredder*, bool&) { breakShownDuringRun = true; });
   TModalCloser closer(L"Information");
+  TModalCloser confirm(ConfirmationTitle, IDCANCEL, 1000);
   form->btn1->Click();
   EXPECT_TRUE(closer.Found());
+  EXPECT_FALSE(confirm.Found()) << "an empty list destroys nothing: nothing to ask";
   EXPECT_NE(closer.FoundText().find(L"The operation completed."), std::wstring::npos);
   EXPECT_FALSE(form->btn3->Visible());
   EXPECT_TRUE(form->btn1->Enabled());
@@ -53,16 +74,17 @@ TEST_F(ShredRun, ShreddedItemsLeaveTheListAndAMissingOneIsReportedAndStays) {
   MakeDir(dir / L"folder\\sub");
   WriteFileText(dir / L"folder\\sub\\two.txt", "second secret");
   auto form = Create({dir / L"one.txt", dir / L"folder", dir / L"missing.txt"});
+  std::vector<std::wstring> status;
   form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
     EXPECT_TRUE(form->btn3->Visible());
     EXPECT_FALSE(form->btn1->Enabled());
     EXPECT_FALSE(form->btn5->Enabled());
     EXPECT_FALSE(form->btn4->Enabled());
-    EXPECT_EQ(form->lbl1->Caption().rfind(L"Wipe file/folder: ", 0), 0u);
+    status.push_back(form->lbl1->Caption());
   });
   TModalCloser report(L"Report");
   TModalCloser closer(L"Information");
-  form->btn1->Click();
+  RunConfirmed(*form);
   EXPECT_TRUE(closer.Found());
   EXPECT_FALSE(FileExists(dir / L"one.txt"));
   EXPECT_FALSE(DirExists(dir / L"folder"));
@@ -70,6 +92,9 @@ TEST_F(ShredRun, ShreddedItemsLeaveTheListAndAMissingOneIsReportedAndStays) {
   EXPECT_TRUE(report.Found());
   EXPECT_NE(report.FoundText().find(L"missing.txt"), std::wstring::npos);
   EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"missing.txt"});
+  // Each overwritten file is told with its place in the run.
+  EXPECT_EQ(status, (std::vector<std::wstring>{L"Item 1 of 3 - Wipe file/folder: " + dir / L"one.txt",
+                                               L"Item 2 of 3 - Wipe file/folder: " + dir / L"folder"}));
   EXPECT_EQ(form->lbl1->Caption(), L"");
   EXPECT_FALSE(form->btn3->Visible());
 }
@@ -82,7 +107,7 @@ TEST_F(ShredRun, LockedFileStaysListedWhileTheOthersAreShredded) {
   auto form = Create({dir / L"locked.txt", dir / L"free.txt"});
   TModalCloser report(L"Report");
   TModalCloser closer(L"Information");
-  form->btn1->Click();
+  RunConfirmed(*form);
   EXPECT_TRUE(report.Found());
   EXPECT_TRUE(closer.Found());
   EXPECT_FALSE(FileExists(dir / L"free.txt"));
@@ -99,7 +124,7 @@ TEST_F(ShredRun, ItemsDroppedDuringARunWaitForTheNextOne) {
     dropped = true;
   });
   TModalCloser closer(L"Information");
-  form->btn1->Click();
+  RunConfirmed(*form);
   EXPECT_TRUE(dropped);
   EXPECT_FALSE(FileExists(dir / L"a.txt"));
   EXPECT_TRUE(FileExists(dir / L"late.txt"));
@@ -114,7 +139,7 @@ TEST_F(ShredRun, ClosingDuringARunStopsAfterTheCurrentItem) {
   form->ShredderObj->SetOnStartingFileOverwritePass(
       [&](TShredder*, const std::wstring&, int32_t, int32_t) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); });
   TModalCloser closer(L"Information", IDOK, 1500);
-  form->btn1->Click();
+  RunConfirmed(*form);
   EXPECT_FALSE(closer.Found());
   EXPECT_FALSE(FileExists(dir / L"first.txt"));
   EXPECT_TRUE(FileExists(dir / L"second.txt"));
@@ -129,7 +154,7 @@ TEST_F(ShredRun, BreakFinishesTheRunThenEndsTheProgramWithoutTheMessage) {
   form->ShredderObj->SetOnStartingFileOverwritePass(
       [&](TShredder*, const std::wstring&, int32_t, int32_t) { form->btn3->Click(); });
   TModalCloser closer(L"Information", IDOK, 1500);
-  form->btn1->Click();
+  RunConfirmed(*form);
   EXPECT_FALSE(closer.Found());
   EXPECT_FALSE(FileExists(dir / L"x.txt"));
   EXPECT_FALSE(FileExists(dir / L"y.txt"));
@@ -139,17 +164,19 @@ TEST_F(ShredRun, BreakFinishesTheRunThenEndsTheProgramWithoutTheMessage) {
 
 TEST_F(ShredRun, ADriveRootInTheListIsRefusedAndNothingOnTheDriveIsTouched) {
   WriteFileText(dir / L"keep.txt", "must survive");
-  auto form = Create({L"S:\\", L"S:\\sub\\.."});
+  // The second form names the same root as the first, so it is not listed twice.
+  auto form = Create({L"S:\\sub\\..", L"S:\\"});
+  ASSERT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"S:\\sub\\.."}));
   TModalCloser report(L"Report");
   TModalCloser closer(L"Information");
-  form->btn1->Click();
+  RunConfirmed(*form);
   EXPECT_TRUE(closer.Found());
   ASSERT_TRUE(report.Found());
   EXPECT_NE(report.FoundText().find(L"root of a drive"), std::wstring::npos) << report.FoundText();
   EXPECT_NE(report.FoundText().find(L"free-space"), std::wstring::npos);
   EXPECT_TRUE(FileExists(dir / L"keep.txt"));
   EXPECT_EQ(ReadFileBytes(dir / L"keep.txt"), std::vector<uint8_t>({'m', 'u', 's', 't', ' ', 's', 'u', 'r', 'v', 'i', 'v', 'e'}));
-  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"S:\\", L"S:\\sub\\.."}));
+  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"S:\\sub\\.."}));
 }
 
 TEST_F(ShredRun, AFileWithOtherNamesIsRefusedUntouchedAndEmptyItemsAreNeverListed) {
@@ -159,7 +186,7 @@ TEST_F(ShredRun, AFileWithOtherNamesIsRefusedUntouchedAndEmptyItemsAreNeverListe
   EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"linked.txt"});
   TModalCloser report(L"Report");
   TModalCloser closer(L"Information");
-  form->btn1->Click();
+  RunConfirmed(*form);
   ASSERT_TRUE(report.Found());
   EXPECT_NE(report.FoundText().find(L"1 other name(s) (hard links)"), std::wstring::npos) << report.FoundText();
   const std::vector<uint8_t> shared = {'s', 'h', 'a', 'r', 'e', 'd', ' ', 'd', 'a', 't', 'a'};
@@ -200,12 +227,102 @@ TEST_F(ShredRun, ACancelledItemIsDeletedAsFarAsOverwrittenAndLeavesTheList) {
   form->ShredderObj->SetOnCheckForUserCancel([](TShredder*, bool& cancel) { cancel = true; });
   TModalCloser report(L"Report");
   TModalCloser closer(L"Information");
-  form->btn1->Click();
+  RunConfirmed(*form);
   ASSERT_TRUE(report.Found());
   EXPECT_NE(report.FoundText().find(L"cancelled: partly overwritten, then deleted"), std::wstring::npos)
       << report.FoundText();
   EXPECT_FALSE(FileExists(dir / L"big.bin"));
   EXPECT_TRUE(form->lst1->Items().empty());
+}
+
+TEST_F(ShredRun, TheQuestionNamesTheItemsAndItsDefaultCancelLeavesEveryFileInPlace) {
+  std::vector<std::wstring> items;
+  for (int i = 1; i <= 7; ++i) {
+    items.push_back(dir / (L"file" + std::to_wstring(i) + L".txt"));
+    WriteFileText(items.back(), "kept");
+  }
+  auto form = Create(items);
+  form->ShowForm();
+  // Enter answers with the default button.
+  TModalCloser confirm(ConfirmationTitle, [](HWND) { PressKeys({VK_RETURN}); });
+  TModalCloser closer(L"Information", IDOK, 1500);
+  form->btn1->Click();
+  ASSERT_TRUE(confirm.Found());
+  EXPECT_NE(confirm.FoundText().find(L"Permanently destroy 7 items? They cannot be recovered."), std::wstring::npos)
+      << confirm.FoundText();
+  EXPECT_NE(confirm.FoundText().find(items[4]), std::wstring::npos);
+  EXPECT_EQ(confirm.FoundText().find(items[5]), std::wstring::npos);
+  EXPECT_NE(confirm.FoundText().find(L"and 2 more"), std::wstring::npos);
+  EXPECT_FALSE(closer.Found());
+  for (const std::wstring& item : items) EXPECT_EQ(ReadFileBytes(item), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
+  EXPECT_EQ(form->lst1->Items(), items);
+  EXPECT_TRUE(form->btn1->Enabled());
+}
+
+// Keys pressed while an item is overwritten, with its progress window up: each of them is that
+// window's Cancel, never the main window's Close. The run goes on with the next item, and the main
+// window is active again at its end.
+TEST_F(ShredRun, AltCAltF4AndEscDuringARunCancelTheItemAndNeverClose) {
+  const std::vector<std::vector<WORD>> presses = {{VK_MENU, 'C'}, {VK_MENU, VK_F4}, {VK_ESCAPE}};
+  for (const std::vector<WORD>& keys : presses) {
+    SCOPED_TRACE(keys.back());
+    WriteFileBytes(dir / L"big.bin", std::vector<uint8_t>(4 << 20, 'm'));
+    WriteFileText(dir / L"next.txt", "next");
+    auto form = Create({dir / L"big.bin", dir / L"next.txt"});
+    form->chk1->SetChecked(true);
+    form->ShowForm();
+    SetForegroundWindow(form->Handle());
+    HWND progress = nullptr;
+    form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+      if (progress) return;
+      progress = GetActiveWindow();
+      EXPECT_EQ(GetWindow(progress, GW_OWNER), form->Handle()) << "the progress window is owned and active";
+      if (keys.size() == 2) PressKeys({keys[0], keys[1]});
+      else PressKeys({keys[0]});
+    });
+    TModalCloser report(L"Report");
+    TModalCloser closer(L"Information");
+    RunConfirmed(*form);
+    EXPECT_TRUE(closer.Found()) << "the run ended as usual, with its message";
+    ASSERT_TRUE(report.Found());
+    EXPECT_NE(report.FoundText().find(L"big.bin - cancelled"), std::wstring::npos) << report.FoundText();
+    EXPECT_FALSE(FileExists(dir / L"next.txt"));
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    EXPECT_EQ(GetActiveWindow(), form->Handle());
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  }
+}
+
+// Without progress windows the keyboard stays in the main window during a run: its Alt+C (Close) does
+// nothing then, and only Break's Alt+B acts.
+TEST_F(ShredRun, DuringARunOnlyBreaksKeyActsInTheMainWindow) {
+  WriteFileText(dir / L"x.txt", "x");
+  WriteFileText(dir / L"y.txt", "y");
+  auto form = Create({dir / L"x.txt", dir / L"y.txt"});
+  form->ShowForm();
+  SetForegroundWindow(form->Handle());
+  SetFocus(form->btn2->Handle());  // even on Close itself
+  int item = 0;
+  form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+    if (++item == 1) {
+      PressKeys({VK_MENU, 'C'});
+      PressKeys({VK_RETURN});
+      PressKeys({'c'});
+    } else {
+      PressKeys({VK_MENU, 'B'});
+    }
+    Application().ProcessMessages();
+  });
+  TModalCloser closer(L"Information", IDOK, 1500);
+  RunConfirmed(*form);
+  EXPECT_EQ(item, 2);
+  EXPECT_FALSE(FileExists(dir / L"x.txt"));
+  EXPECT_FALSE(FileExists(dir / L"y.txt"));
+  EXPECT_TRUE(form->Beenden()) << "Alt+B is Break";
+  EXPECT_FALSE(closer.Found());
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // Break ends the program
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class TTestForm : public TVelForm {
 public:
   TTestForm() {
     static const TFormLayout layout = {
-        L"Controls", 300, 100, bsSingle, true, -11,
+        L"Controls", 300, 100, bsSingle, true,
         {
             {MakeControl<TVelTruncatingLabel>, L"label", nullptr, 8, 8, 200, 13, L"", -1, lfNoAutoSize},
             {MakeControl<TVelProgressBarIndeterminate>, L"bar", nullptr, 8, 40, 200, 17, L"", -1, 0},

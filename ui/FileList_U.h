@@ -3,6 +3,9 @@
 // modally and destroys it.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "gui/Controls.h"
 #include "ui/VelForms.h"
 
@@ -11,6 +14,8 @@ public:
   explicit TFileList_F(TComponent* owner = nullptr);
 
   TButton* pbOK;
+  TButton* pbCopy;
+  TButton* pbSave;
   TLabel* lblTitle;
   TPanel* pnlPlaceholder;
   TListBox* lbFiles;
@@ -20,4 +25,17 @@ public:
 
   // Each showing: the list (or the text box) fills the panel, and every name takes its long form.
   void FormShow();
+
+  // The report as text: the title, then the names (or the text box's text), one a line.
+  std::wstring ReportText();
+  // Puts the report on the clipboard; false when the clipboard could not be had.
+  bool CopyReport();
+  // Writes the report to a file as UTF-8 with Windows line ends; false when it could not be written.
+  bool SaveReport(const std::wstring& path);
+  // Where "Save..." asks for the file: the system's save dialog unless a test sets another.
+  void SetSavePicker(std::function<std::wstring(HWND owner)> picker) { FPickSaveFile = std::move(picker); }
+
+private:
+  void pbSaveClick();
+  std::function<std::wstring(HWND)> FPickSaveFile;
 };

@@ -36,9 +36,9 @@ private:
 
 }  // namespace
 
-TProgressDisplay VelProgressWindows() {
+TProgressDisplay VelProgressWindows(HWND owner) {
   TProgressDisplay display;
-  display.Show = [](TProgressKind kind, const std::wstring& title, int64_t max) -> std::unique_ptr<IShredProgress> {
+  display.Show = [owner](TProgressKind kind, const std::wstring& title, int64_t max) -> std::unique_ptr<IShredProgress> {
     std::unique_ptr<TVelProgressDialog> dialog;
     if (kind == TProgressKind::FreeSpace) {
       dialog = std::make_unique<TFreeSpaceProgressDialog>();
@@ -53,12 +53,16 @@ TProgressDisplay VelProgressWindows() {
       dialog->Seti64Min(0);
       dialog->Seti64Position(0);
     }
+    if (owner) dialog->SetOwnerWindow(owner);
     dialog->ShowForm();
+    // The window is active, and its Cancel has the keyboard: Alt+C, Enter and Esc reach it.
+    SetFocus(dialog->pbCancel->Handle());
     return dialog;
   };
   display.Pump = [] { Application().ProcessMessages(); };
-  display.ShowList = [](const std::wstring& text, const std::vector<std::wstring>& files) {
+  display.ShowList = [owner](const std::wstring& text, const std::vector<std::wstring>& files) {
     TFileList_F report(nullptr);
+    if (owner) report.SetOwnerWindow(owner);
     report.lbFiles->SetVisible(true);
     report.lblTitle->SetCaption(text);
     for (const std::wstring& name : files) report.lbFiles->Add(name);

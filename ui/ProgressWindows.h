@@ -3,6 +3,10 @@
 // report dialog for lists of files.
 #pragma once
 
+#include <windows.h>
+
 #include "base/Progress.h"
 
-TProgressDisplay VelProgressWindows();
+// owner: the window that owns the progress and report windows (they stay above it and hand the
+// activation back to it); null: none.
+TProgressDisplay VelProgressWindows(HWND owner = nullptr);

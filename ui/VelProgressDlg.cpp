@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <limits>
 
+#include "base/Handles.h"
 #include "ui/VelDialogs.h"
 #include "ui/Veli18n.h"
 #include "util/VelGeneral.h"
@@ -15,7 +17,7 @@ namespace {
 constexpr int64_t MsPerDay = 86400000;
 
 const TFormLayout ProgressLayout = {
-    L"Progress", 383, 101, bsToolWindow, false, -11,
+    L"Progress", 383, 101, bsToolWindow, false,
     {
         {MakeControl<TPanel>, L"pnlStatusText", nullptr, 0, 0, 383, 29, L"pnlStatusText", -1, lfAlignTop},
         {MakeControl<TVelTruncatingLabel>, L"lblStatus", L"pnlStatusText", 5, 8, 40, 13, L"lblStatus", -1, 0},
@@ -35,6 +37,8 @@ const TFormLayout ProgressLayout = {
 };
 
 const wchar_t UnknownText[] = L"<unknown>";
+// Between the estimate's caption and the estimate, as the layout has them.
+constexpr int EstimateGap = 9;
 
 // (position - min) * 100 / (max - min), truncated toward zero, for a range that is not empty. A
 // quotient beyond 32 bits saturates, so a position far beyond the range still fills the bar and one
@@ -81,6 +85,34 @@ std::wstring VelTimeRemainingText(double elapsedDays, int64_t done, int64_t rema
   return VelFillPlaceholders(VelTranslateText(L"%1 seconds"), {seconds});
 }
 
+size_t VelTitlePathStart(const std::wstring& title) {
+  for (size_t i = 0; i + 1 < title.size(); ++i) {
+    if (title[i] == L'\\' && title[i + 1] == L'\\') return i;
+    if (i + 2 < title.size() && iswalpha(title[i]) && title[i + 1] == L':' && title[i + 2] == L'\\') return i;
+  }
+  return std::wstring::npos;
+}
+
+std::wstring VelFitTitle(const std::wstring& title, size_t pathStart, int room,
+                         const std::function<int(const std::wstring&)>& width) {
+  if (pathStart >= title.size() || width(title) <= room) return title;
+  const std::wstring head = title.substr(0, pathStart);
+  const std::wstring path = title.substr(pathStart);
+  const auto without = [&](size_t removed) {
+    const size_t kept = path.size() - removed;
+    const size_t front = (kept + 1) / 2;
+    return head + path.substr(0, front) + L"\u2026" + path.substr(path.size() - (kept - front));
+  };
+  // The fewest characters taken out that make it fit; all of them where nothing does.
+  size_t low = 1, high = path.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (width(without(middle)) <= room) high = middle;
+    else low = middle + 1;
+  }
+  return without(low);
+}
+
 TVelProgressDialog::TVelProgressDialog(TComponent* owner) : TVelForm(owner) {
   BuildLayout(ProgressLayout);
   pnlStatusText = Find<TPanel>(L"pnlStatusText");
@@ -103,6 +135,12 @@ TVelProgressDialog::TVelProgressDialog(TComponent* owner) : TVelForm(owner) {
   pbCancel->SetOnClick([this] { pbCancelClick(); });
   SetOnCreate([this] { FormCreate(); });
   SetOnShow([this] { FormShow(); });
+  // Closing the window (Alt+F4) is asking to stop, as Esc and Cancel are: the window stays until the
+  // operation ends, so that Cancel can still be reached.
+  SetOnCloseQuery([this](bool& canClose) {
+    canClose = false;
+    pbCancel->Click();
+  });
   DoCreate();
   // The layout centred the dialog at its full height; the creation hid the status line.
   CentreOnScreen();
@@ -124,11 +162,43 @@ void TVelProgressDialog::FormCreate() {
   SetShowStatusText(false);
   SetStatusText(L"");
   lblEstTimeRemaining->SetCaption(UnknownText);
+  // The estimate stands right of its caption, which a wider font makes longer than the layout's.
+  const int estimateLeft = lblEstTimeRemainText->Left() + lblEstTimeRemainText->Width() + ScaledX(EstimateGap);
+  if (estimateLeft > lblEstTimeRemaining->Left())
+    lblEstTimeRemaining->SetBounds(estimateLeft, lblEstTimeRemaining->Top(), lblEstTimeRemaining->Width(),
+                                   lblEstTimeRemaining->Height());
   lblEstTimeRemainText->Hide();
   lblEstTimeRemaining->Hide();
 }
 
 void TVelProgressDialog::FormShow() { fStartTime = FClock(); }
+
+void TVelProgressDialog::SetProgressTitle(const std::wstring& title) {
+  std::wstring shown = title;
+  const size_t pathStart = VelTitlePathStart(title);
+  if (pathStart != std::wstring::npos) {
+    const std::wstring longPath = VelToLongPath(title.substr(pathStart));
+    if (!longPath.empty()) shown = title.substr(0, pathStart) + longPath;
+  }
+  // The caption of a tool window: its small caption font, the width inside the frame less a margin.
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  const TGdiObject font(CreateFontIndirectW(&metrics.lfSmCaptionFont));
+  const HDC dc = GetDC(Handle());
+  const HGDIOBJ old = SelectObject(dc, font.Get());
+  const auto width = [dc](const std::wstring& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  RECT window{};
+  GetWindowRect(Handle(), &window);
+  const int room = (window.right - window.left) - 2 * GetSystemMetrics(SM_CXFRAME) - ScaledX(8);
+  SetTitle(VelFitTitle(shown, pathStart, room, width));
+  SelectObject(dc, old);
+  ReleaseDC(Handle(), dc);
+}
 
 void TVelProgressDialog::pbCancelClick() {
   Cancel = true;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Handles.h"
 #include "gui/Forms.h"
 
 namespace testing_support {
@@ -46,7 +47,7 @@ std::wstring WindowText(HWND wnd) {
 
 struct TModalCloser::TState {
   std::wstring Caption;
-  WPARAM Command;
+  std::function<void(HWND)> Answer;
   DWORD Timeout;
   std::atomic<bool> Found{false};
   std::mutex Lock;
@@ -68,9 +69,14 @@ BOOL CALLBACK CollectShownText(HWND wnd, LPARAM param) {
 }
 }  // namespace
 
-TModalCloser::TModalCloser(std::wstring caption, WPARAM command, DWORD timeoutMs) : FState(new TState) {
+TModalCloser::TModalCloser(std::wstring caption, WPARAM command, DWORD timeoutMs)
+    : TModalCloser(std::move(caption), [command](HWND wnd) { PostMessageW(wnd, WM_COMMAND, command, 0); },
+                   timeoutMs) {}
+
+TModalCloser::TModalCloser(std::wstring caption, std::function<void(HWND)> answer, DWORD timeoutMs)
+    : FState(new TState) {
   FState->Caption = std::move(caption);
-  FState->Command = command;
+  FState->Answer = std::move(answer);
   FState->Timeout = timeoutMs;
   FState->Worker = std::thread([state = FState] {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(state->Timeout);
@@ -83,7 +89,7 @@ TModalCloser::TModalCloser(std::wstring caption, WPARAM command, DWORD timeoutMs
           state->Text = text;
         }
         state->Found = true;
-        PostMessageW(wnd, WM_COMMAND, state->Command, 0);
+        state->Answer(wnd);
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -101,6 +107,57 @@ bool TModalCloser::Found() { return FState->Found; }
 std::wstring TModalCloser::FoundText() {
   std::lock_guard<std::mutex> guard(FState->Lock);
   return FState->Text;
+}
+
+void PressKeys(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> inputs;
+  const auto add = [&](WORD key, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = flags;
+    inputs.push_back(input);
+  };
+  for (WORD key : keys) add(key, 0);
+  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) add(*key, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+namespace {
+constexpr wchar_t DpiVariable[] = L"BRISAN_TEST_DPI";
+constexpr wchar_t DesktopKey[] = L"Control Panel\\Desktop";
+}  // namespace
+
+DWORD DpiOfThisRun() {
+  wchar_t value[16] = {};
+  return GetEnvironmentVariableW(DpiVariable, value, 16) ? static_cast<DWORD>(_wtoi(value)) : 0;
+}
+
+DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter) {
+  DWORD kept = 0, size = sizeof(kept);
+  const bool hadValue = RegGetValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &kept,
+                                     &size) == ERROR_SUCCESS;
+  RegSetKeyValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
+  SetEnvironmentVariableW(DpiVariable, std::to_wstring(dpi).c_str());
+
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::wstring commandLine = L"\"" + std::wstring(program) + L"\" --gtest_brief=1 --gtest_filter=" + filter;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  DWORD exitCode = static_cast<DWORD>(-1);
+  if (CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    const TKernelHandle thread(process.hThread), child(process.hProcess);
+    WaitForSingleObject(child.Get(), INFINITE);
+    GetExitCodeProcess(child.Get(), &exitCode);
+  }
+
+  SetEnvironmentVariableW(DpiVariable, nullptr);
+  if (hadValue) RegSetKeyValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", REG_DWORD, &kept, sizeof(kept));
+  else RegDeleteKeyValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels");
+  return exitCode;
 }
 
 // ---------------------------------------------------------------------------------------------

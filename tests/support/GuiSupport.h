@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ void ExpectRect(HWND wnd, int left, int top, int width, int height);
 class TModalCloser {
 public:
   TModalCloser(std::wstring caption, WPARAM command = IDOK, DWORD timeoutMs = 10000);
+  // Answers it with the given action instead (keys pressed, a button clicked), run on the helper thread.
+  TModalCloser(std::wstring caption, std::function<void(HWND)> answer, DWORD timeoutMs = 10000);
   ~TModalCloser();
   TModalCloser(const TModalCloser&) = delete;
   TModalCloser& operator=(const TModalCloser&) = delete;
@@ -34,6 +38,18 @@ private:
   struct TState;
   TState* FState;
 };
+
+// Presses keys as the keyboard does, through the system's input queue to the window that has the
+// focus: each goes down in the given order and comes up in the reverse one. The keys arrive when the
+// window's thread next takes its messages.
+void PressKeys(std::initializer_list<WORD> keys);
+
+// Runs this test program again, limited to the tests that the filter names, with the display at the
+// given dots per inch (the prefix's LogPixels, as a user's system setting would have it; put back
+// afterwards). Returns the program's exit code: 0 when those tests passed there.
+DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter);
+// In a program run by RunSelfAtDpi, the dots per inch it was run at; 0 in the normal run.
+DWORD DpiOfThisRun();
 
 // Delivers a drop of the given paths to the drop target registered on the window, the way OLE
 // does: DragEnter, DragOver, Drop with a CF_HDROP data object. Returns the effect the target chose.

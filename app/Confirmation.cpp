@@ -1,0 +1,58 @@
+#include "app/Confirmation.h"
+
+#include <commctrl.h>
+
+#include "util/SystemLibrary.h"
+#include "util/VelGeneral.h"
+
+namespace {
+
+// How many items the question names; the rest are counted.
+constexpr size_t ItemsNamed = 5;
+
+using TTaskDialogIndirect = HRESULT(WINAPI*)(const TASKDIALOGCONFIG* config, int* button, int* radioButton,
+                                             BOOL* verified);
+
+}  // namespace
+
+std::wstring ConfirmationQuestion(size_t count) {
+  const std::wstring items = count == 1 ? L"1 item" : std::to_wstring(count) + L" items";
+  const std::wstring them = count == 1 ? L"It cannot" : L"They cannot";
+  return L"Permanently destroy " + items + L"? " + them + L" be recovered.";
+}
+
+std::wstring ConfirmationItems(const std::vector<std::wstring>& items) {
+  std::wstring text;
+  for (size_t i = 0; i < items.size() && i < ItemsNamed; ++i) text += (i ? L"\n" : L"") + items[i];
+  if (items.size() > ItemsNamed)
+    text += VelFillPlaceholders(L"\n\u2026 and %1 more", {static_cast<int64_t>(items.size() - ItemsNamed)});
+  return text;
+}
+
+bool ConfirmShredding(HWND owner, const std::vector<std::wstring>& items) {
+  const std::wstring question = ConfirmationQuestion(items.size());
+  const std::wstring named = ConfirmationItems(items);
+  // By name, so that the manifest's activation context picks version 6 of the common controls.
+  const TSystemLibrary library = LoadSystemLibrary(L"COMCTL32.DLL");
+  if (const auto taskDialog =
+          reinterpret_cast<TTaskDialogIndirect>(reinterpret_cast<void*>(library.Proc("TaskDialogIndirect")))) {
+    // No mnemonic on Shred: a second press of the main window's Alt+S must not answer for the user.
+    const TASKDIALOG_BUTTON buttons[] = {{IDOK, L"Shred"}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = owner;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+    config.pszWindowTitle = ConfirmationTitle;
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszMainInstruction = question.c_str();
+    config.pszContent = named.c_str();
+    config.cButtons = 1;
+    config.pButtons = buttons;
+    config.nDefaultButton = IDCANCEL;
+    int pressed = 0;
+    if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, nullptr))) return pressed == IDOK;
+  }
+  const std::wstring text = question + L"\n\n" + named;
+  return MessageBoxW(owner, text.c_str(), ConfirmationTitle, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
+}
