@@ -58,7 +58,7 @@ std::wstring ItemRefusal(const std::wstring& longForm) {
   return {};
 }
 
-TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool silent) {
+TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool silent, const TItemChecks& checks) {
   using namespace ShredderSupport;
   TItemOutcome outcome;
   const std::wstring item = ItemLongForm(given);
@@ -84,7 +84,17 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
     }
   }
 
+  if (checks.Warnings) outcome.Warnings = checks.Warnings->Of(item, attributes);
+  if (checks.Strict && !outcome.Warnings.empty()) {
+    outcome.Reason = L"left alone (strict): overwriting it in place may not reach its data: " +
+                     WarningsText(outcome.Warnings);
+    return outcome;
+  }
+
   outcome.Touched = true;
+  const int64_t bytesBefore = shredder.BytesOverwritten();
+  const int64_t verifiedBefore = shredder.OverwritesVerified();
+  const int64_t unverifiedBefore = shredder.OverwritesUnverified();
   // The slack and the destruction of the item are one operation: its drives are asked once.
   const TShredder::TOperationScope operation(shredder);
   const int64_t emptiedBefore = shredder.OtherNamesEmptied();
@@ -109,5 +119,8 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
     if (outcome.Reason.empty()) outcome.Reason = L"still present after shredding";
   }
   if (outcome.Result == srSuccess) outcome.Reason.clear();
+  outcome.BytesWritten = shredder.BytesOverwritten() - bytesBefore;
+  outcome.Verified = outcome.Result == srSuccess && shredder.OverwritesVerified() > verifiedBefore &&
+                     shredder.OverwritesUnverified() == unverifiedBefore;
   return outcome;
 }

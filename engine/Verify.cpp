@@ -139,8 +139,8 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, void* file, int64_t
       const size_t at = static_cast<size_t>((done + static_cast<int64_t>(i)) % static_cast<int64_t>(block.size()));
       const size_t run = std::min(count - i, block.size() - at);
       if (std::memcmp(data + i, block.data() + at, run) != 0) {
-        const size_t differs = static_cast<size_t>(std::mismatch(data + i, data + i + run, block.data() + at).first - data);
-        firstDifference = offset + done + static_cast<int64_t>(differs);
+        const uint8_t* differs = std::mismatch(data + i, data + i + run, block.data() + at).first;
+        firstDifference = offset + done + (differs - data);
         return false;
       }
       i += run;
@@ -148,7 +148,8 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, void* file, int64_t
     done += static_cast<int64_t>(count);
     return true;
   };
-  const DWORD error = FReadBack ? FReadBack(file, offset, length, compare) : ReadBackRegion(file, offset, length, compare);
+  const DWORD error =
+      FReadBack ? FReadBack(file, offset, length, compare) : ReadBackRegion(file, offset, length, compare);
   if (firstDifference >= 0) {
     NoteFailure(L"%1 does not read back as its last pass wrote it", itemname,
                 VelFillPlaceholders(VelTranslateText(L"the first differing byte is at offset %1"), {firstDifference}));

@@ -196,5 +196,6 @@ TEST(ReadBackRegion, HandsOverExactlyTheRegionAndKeepsTheFilePosition) {
   EXPECT_EQ(now.QuadPart, 123);
   // A region beyond the end of the file was never written.
   read.clear();
-  EXPECT_EQ(ReadBackRegion(file.Get(), 2 * Cluster, 2 * Cluster, collect), static_cast<unsigned long>(ERROR_HANDLE_EOF));
+  EXPECT_EQ(ReadBackRegion(file.Get(), 2 * Cluster, 2 * Cluster, collect),
+            static_cast<unsigned long>(ERROR_HANDLE_EOF));
 }
