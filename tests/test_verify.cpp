@@ -177,25 +177,29 @@ TEST(ReadBackRegion, HandsOverExactlyTheRegionAndKeepsTheFilePosition) {
   std::vector<uint8_t> bytes(3 * Cluster);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   WriteFileBytes(path, bytes);
-  // Opened as the overwrite opens it: for writing, sharing nothing.
-  const TFileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_WRITE_THROUGH, nullptr));
-  ASSERT_TRUE(file);
-  LARGE_INTEGER position{};
-  position.QuadPart = 123;
-  ASSERT_TRUE(SetFilePointerEx(file.Get(), position, nullptr, FILE_BEGIN));
-  std::vector<uint8_t> read;
-  const auto collect = [&](const uint8_t* data, size_t count) {
-    read.insert(read.end(), data, data + count);
-    return true;
-  };
-  EXPECT_EQ(ReadBackRegion(file.Get(), 5, 2 * Cluster + 10, collect), 0u);
-  EXPECT_EQ(read, std::vector<uint8_t>(bytes.begin() + 5, bytes.begin() + 5 + 2 * Cluster + 10));
-  LARGE_INTEGER now{};
-  ASSERT_TRUE(SetFilePointerEx(file.Get(), {}, &now, FILE_CURRENT));
-  EXPECT_EQ(now.QuadPart, 123);
-  // A region beyond the end of the file was never written.
-  read.clear();
-  EXPECT_EQ(ReadBackRegion(file.Get(), 2 * Cluster, 2 * Cluster, collect),
-            static_cast<unsigned long>(ERROR_HANDLE_EOF));
+  // Opened as the overwrite opens it (for writing, sharing nothing), the file is read through its own
+  // handle; sharing reads, through a second one without buffering, in whole sectors.
+  for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
+    const TFileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_WRITE_THROUGH, nullptr));
+    ASSERT_TRUE(file);
+    LARGE_INTEGER position{};
+    position.QuadPart = 123;
+    ASSERT_TRUE(SetFilePointerEx(file.Get(), position, nullptr, FILE_BEGIN));
+    std::vector<uint8_t> read;
+    const auto collect = [&](const uint8_t* data, size_t count) {
+      read.insert(read.end(), data, data + count);
+      return true;
+    };
+    EXPECT_EQ(ReadBackRegion(file.Get(), 5, 2 * Cluster + 10, collect), 0u) << share;
+    EXPECT_EQ(read, std::vector<uint8_t>(bytes.begin() + 5, bytes.begin() + 5 + 2 * Cluster + 10)) << share;
+    LARGE_INTEGER now{};
+    ASSERT_TRUE(SetFilePointerEx(file.Get(), {}, &now, FILE_CURRENT));
+    EXPECT_EQ(now.QuadPart, 123) << share;
+    // A region beyond the end of the file was never written.
+    read.clear();
+    EXPECT_EQ(ReadBackRegion(file.Get(), 2 * Cluster, 2 * Cluster, collect),
+              static_cast<unsigned long>(ERROR_HANDLE_EOF))
+        << share;
+  }
 }
