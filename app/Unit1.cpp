@@ -30,6 +30,7 @@ const TFormLayout MainLayout = {
         {MakeControl<TButton>, L"btn2", nullptr, 304, 464, 75, 25, L"&Close", 2, 0},
         {MakeControl<TButton>, L"btn4", nullptr, 448, 464, 75, 25, L"&About", 6, 0},
         {MakeControl<TCheckBox>, L"chk1", nullptr, 16, 504, 97, 17, L"Show progress", 4, 0},
+        {MakeControl<TCheckBox>, L"chk2", nullptr, 128, 504, 97, 17, L"Verify", 8, 0},
     },
 };
 
@@ -70,6 +71,7 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   btn2 = Find<TButton>(L"btn2");
   btn4 = Find<TButton>(L"btn4");
   chk1 = Find<TCheckBox>(L"chk1");
+  chk2 = Find<TCheckBox>(L"chk2");
   for (const TShredMethodName& name : ShredMethodNames())
     if (name.WindowTitle) cbb1->Add(name.WindowTitle);
   cbb1->SetItemIndex(DefaultMethodIndex);
@@ -127,17 +129,21 @@ void TForm1::btn1Click() {
   btn3->Show();
   const int index = cbb1->ItemIndex();
   if (const auto method = MethodOfWindowIndex(index)) ShredderObj->SetIntMethod(*method);
+  ShredderObj->SetVerify(chk2->Checked());
 
   // The items of this run; what is dropped on the list meanwhile waits for the next one.
   const std::vector<std::wstring> items = lst1->Items();
   std::vector<std::wstring> failed;  // item and reason, for the report
   std::vector<std::wstring> failedItems;
+  std::vector<std::wstring> warned;  // item and warning, for the report
+  TItemWarnings warnings;
   size_t done = 0;
   for (; done < items.size() && !FCloseAfterRun; ++done) {
     const std::wstring& item = items[done];
     lbl1->SetCaption(L"Wipe file/folder: " + ShortenForDisplay(item, 100));
     lbl1->Repaint();
-    const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked());
+    const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked(), {&warnings});
+    for (const TItemWarning& warning : outcome.Warnings) warned.push_back(item + L" - warning: " + warning.Text);
     if (outcome.Result != srSuccess) {
       std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
       if (outcome.Result == srUserCancel)
@@ -156,7 +162,7 @@ void TForm1::btn1Click() {
   if (beenden) {
     Application().Terminate();
   } else if (!FCloseAfterRun) {
-    if (!failed.empty()) ReportFailures(failed);
+    if (!failed.empty() || !warned.empty()) ReportFailures(failed, warned);
     MessageBoxW(nullptr, L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
   }
 
@@ -193,13 +199,16 @@ void TForm1::FormCloseQuery(bool& canClose) {
   }
 }
 
-void TForm1::ReportFailures(const std::vector<std::wstring>& lines) {
+void TForm1::ReportFailures(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& warnings) {
   // The lines name the item and why it failed, so they go to the text box: the list would turn
   // each line into the long form of a path, which a missing item does not have.
   TFileList_F report(nullptr);
-  report.lblTitle->SetCaption(VelTranslateText(L"The following items could not be shredded:"));
+  report.lblTitle->SetCaption(VelTranslateText(warnings.empty() ? L"The following items could not be shredded:"
+                                                                : L"The following items could not be shredded, or "
+                                                                  L"have warnings:"));
   std::wstring text;
   for (const std::wstring& line : lines) text += line + L"\r\n";
+  for (const std::wstring& line : warnings) text += line + L"\r\n";
   report.reReport->SetCaption(text);
   report.reReport->Show();
   report.ShowModal();

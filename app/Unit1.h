@@ -23,6 +23,7 @@ public:
   TButton* btn2;
   TButton* btn4;
   TCheckBox* chk1;
+  TCheckBox* chk2;  // Verify
   TDropFileTarget* DropFileTarget1;
   TShredder* ShredderObj;
 
@@ -43,8 +44,8 @@ private:
   // Enables the controls that may not act while a run works through the list.
   void GuardRun(bool running);
   void FormCloseQuery(bool& canClose);
-  // Shows the items that could not be shredded.
-  void ReportFailures(const std::vector<std::wstring>& items);
+  // Shows the items that could not be shredded, and the warnings of those that were.
+  void ReportFailures(const std::vector<std::wstring>& items, const std::vector<std::wstring>& warnings);
 
   std::vector<std::wstring> FArguments;
   bool beenden = false;

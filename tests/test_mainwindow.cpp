@@ -34,6 +34,7 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
       {form->btn2, 304, 464, 75, 25, L"&Close", true},
       {form->btn4, 448, 464, 75, 25, L"&About", true},
       {form->chk1, 16, 504, 97, 17, L"Show progress", true},
+      {form->chk2, 128, 504, 97, 17, L"Verify", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(WindowText(row.control->Handle()));
@@ -56,6 +57,7 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(SendMessageW(form->lst1->Handle(), LB_GETITEMHEIGHT, 0, 0), 13);
   EXPECT_EQ(form->lst1->Count(), 0);
   EXPECT_FALSE(form->chk1->Checked());
+  EXPECT_FALSE(form->chk2->Checked());
   EXPECT_FALSE(form->Beenden());
 
   LOGFONTW font{};
@@ -83,7 +85,7 @@ TEST_F(MainWindow, TabOrderFollowsTheLayout) {
     if (GetWindowLongW(w, GWL_STYLE) & WS_TABSTOP) order.push_back(w);
   const std::vector<HWND> expected = {form->btn1->Handle(), form->cbb1->Handle(), form->btn2->Handle(),
                                       form->btn3->Handle(), form->chk1->Handle(), form->lst1->Handle(),
-                                      form->btn4->Handle(), form->btn5->Handle()};
+                                      form->btn4->Handle(), form->btn5->Handle(), form->chk2->Handle()};
   EXPECT_EQ(order, expected);
 }
 

@@ -74,6 +74,19 @@ TEST_F(ShredRun, ShreddedItemsLeaveTheListAndAMissingOneIsReportedAndStays) {
   EXPECT_FALSE(form->btn3->Visible());
 }
 
+TEST_F(ShredRun, TheVerifyBoxHasEveryFileReadBack) {
+  for (const bool verify : {false, true}) {
+    WriteFileText(dir / L"one.txt", "secret");
+    auto form = Create({dir / L"one.txt"});
+    form->chk2->SetChecked(verify);
+    TModalCloser closer(L"Information");
+    form->btn1->Click();
+    EXPECT_FALSE(FileExists(dir / L"one.txt"));
+    EXPECT_EQ(form->ShredderObj->OverwritesVerified(), verify ? 1 : 0);
+    EXPECT_EQ(form->ShredderObj->OverwritesUnverified(), verify ? 0 : 1);
+  }
+}
+
 TEST_F(ShredRun, LockedFileStaysListedWhileTheOthersAreShredded) {
   WriteFileText(dir / L"locked.txt", "held open");
   WriteFileText(dir / L"free.txt", "not held");
