@@ -168,6 +168,10 @@ std::wstring CommandError(const TCliOptions& options) {
     if (options.Items.empty()) return L"no item given";
     for (const std::wstring& item : options.Items)
       if (item.empty()) return L"an item is empty (\"\")";
+    // A record among the items would be emptied by its own run before the item's data is overwritten.
+    for (const std::wstring& item : options.Items)
+      if (!options.Report.empty() && ItemIsWithin(ItemLongForm(options.Report), ItemLongForm(item)))
+        return L"the record " + options.Report + L" would be shredded with " + item;
     return {};
   }
   if (command != L"free-space" && command != L"drive-slack" && command != L"device" && command != L"registry")

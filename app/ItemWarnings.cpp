@@ -15,17 +15,26 @@ namespace {
 constexpr DWORD FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS = 0x00400000;
 #endif
 
-const TItemWarning Compressed = {
-    L"compressed", L"compressed: the file system may write the new data to other clusters and leave the old ones as "
-                   L"they were"};
-const TItemWarning Sparse = {
-    L"sparse", L"sparse: the file system may give the overwritten ranges new clusters and leave the old ones as they "
-               L"were"};
-const TItemWarning Encrypted = {
-    L"encrypted", L"encrypted: the file system may write the new data to other clusters and leave the old encrypted "
-                  L"data as it was"};
-const TItemWarning Offline = {
-    L"offline", L"offline or a cloud placeholder: its data may live elsewhere (a server, the cloud), out of reach"};
+// The attributes of a file that keep its old data out of an overwrite's reach, with their warnings.
+struct TFileFact {
+  DWORD Attributes;  // any of them
+  TItemWarning Warning;
+};
+const TFileFact FileFacts[] = {
+    {FILE_ATTRIBUTE_COMPRESSED,
+     {L"compressed", L"compressed: the file system may write the new data to other clusters and leave the old "
+                     L"ones as they were"}},
+    {FILE_ATTRIBUTE_SPARSE_FILE,
+     {L"sparse", L"sparse: the file system may give the overwritten ranges new clusters and leave the old ones as "
+                 L"they were"}},
+    {FILE_ATTRIBUTE_ENCRYPTED,
+     {L"encrypted", L"encrypted: the file system may write the new data to other clusters and leave the old "
+                    L"encrypted data as it was"}},
+    {FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS,
+     {L"offline", L"offline or a cloud placeholder: its data may live elsewhere (a server, the cloud), out of "
+                  L"reach"}},
+};
+
 const TItemWarning SolidState = {
     L"solid-state", L"on a solid-state drive: wear levelling may keep old copies out of reach; wipe the drive's free "
                     L"space (free-space) or use the drive's own secure erase"};
@@ -34,14 +43,9 @@ const TItemWarning Network = {
                 L"space on the server or use its own secure erase"};
 
 void AddFileWarnings(uint32_t attributes, std::vector<TItemWarning>& warnings) {
-  const auto add = [&](DWORD attribute, const TItemWarning& warning) {
-    if ((attributes & attribute) && std::find(warnings.begin(), warnings.end(), warning) == warnings.end())
-      warnings.push_back(warning);
-  };
-  add(FILE_ATTRIBUTE_COMPRESSED, Compressed);
-  add(FILE_ATTRIBUTE_SPARSE_FILE, Sparse);
-  add(FILE_ATTRIBUTE_ENCRYPTED, Encrypted);
-  add(FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS, Offline);
+  for (const TFileFact& fact : FileFacts)
+    if ((attributes & fact.Attributes) && std::find(warnings.begin(), warnings.end(), fact.Warning) == warnings.end())
+      warnings.push_back(fact.Warning);
 }
 
 void EachFileOf(const std::wstring& folder, const std::function<void(uint32_t)>& each) {

@@ -37,7 +37,7 @@ head -c 200000000 /dev/zero > "$scratch/big.bin"  # 35 passes take far longer th
 echo keep > "$scratch/after.txt"
 record=$scratch/record.jsonl
 brisan_cli --verify --report 'S:\record-test\record.jsonl' --method gutmann shred 'S:\record-test\one.txt' \
-  'S:\record-test\folder' 'S:\record-test\missing.txt' 'S:\' 'S:\record-test\big.bin' 'S:\record-test\after.txt' \
+  'S:\record-test\folder' 'S:\record-test\missing.txt' 'C:\' 'S:\record-test\big.bin' 'S:\record-test\after.txt' \
   > "$scratch/out.txt" 2>&1 </dev/null &
 cli=$!
 # Ctrl+C once the four items before the big one are recorded, while the big one is overwritten.
@@ -51,7 +51,7 @@ results=$(jq -r '.result' "$record" | tr '\n' ' ')
 [ "$results" = "shredded shredded failed refused cancelled cancelled " ] || fail "mixed run: results $results"
 jq -e -s 'all(.[]; .operation == "shred" and .method == "gutmann" and .passes == 35 and .version != ""
                     and (.start | test("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+Z$")) and .end >= .start
-                    and (.normalised | startswith("\\\\?\\S:\\")))' "$record" >/dev/null ||
+                    and (.normalised | startswith("\\\\?\\")))' "$record" >/dev/null ||
   fail "mixed run: fields: $(cat "$record")"
 jq -e -s '.[0].verified and .[1].verified and .[0].bytes_written == 35 * 4096 and .[0].reason == ""
           and (.[2].reason | test("no such file")) and (.[3].reason | test("root"))
@@ -65,7 +65,7 @@ while IFS=$'\t' read -r path left; do
   file=${file//\\//}
   if [ -z "$left" ]; then
     [ -e "$file" ] && fail "mixed run: $path is recorded as gone but is there"
-  elif [ "$path" != 'S:\' ]; then
+  elif [ "$path" != 'C:\' ]; then
     [ "$left" = "$path" ] || fail "mixed run: $path is recorded as left as $left"
     [ -e "$file" ] || fail "mixed run: $path is recorded as left but is gone"
   fi

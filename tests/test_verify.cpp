@@ -45,15 +45,26 @@ TReadBack Flipping(int64_t position) {
   };
 }
 
+class Verify : public testing::Test {
+protected:
+  // The test's file, written afresh with FileSize bytes of 0xA5.
+  const std::wstring& FreshFile() {
+    WriteFileBytes(FPath, Bytes(FileSize, 0xA5));
+    return FPath;
+  }
+  ScratchDir dir;
+
+private:
+  std::wstring FPath = dir / L"f.bin";
+};
+
 }  // namespace
 
-TEST(Verify, IsOffByDefault) { EXPECT_FALSE(TShredder().Verify()); }
+TEST_F(Verify, IsOffByDefault) { EXPECT_FALSE(TShredder().Verify()); }
 
-TEST(Verify, PassesOnRealFilesForEveryMethod) {
-  ScratchDir dir;
+TEST_F(Verify, PassesOnRealFilesForEveryMethod) {
   for (int m = 0; m < ShredMethodCount; ++m) {
-    const std::wstring path = dir / (L"f" + std::to_wstring(m));
-    WriteFileBytes(path, Bytes(FileSize, 0xA5));
+    const std::wstring& path = FreshFile();
     TShredder shredder;
     Verifying(shredder, TShredMethod(m)).SetIntPasses(2);
     EXPECT_EQ(shredder.OverwriteItem(path, ShredWholeItem, ShowNothing, nullptr, DeleteAfterOverwrite), srSuccess)
@@ -65,10 +76,8 @@ TEST(Verify, PassesOnRealFilesForEveryMethod) {
   }
 }
 
-TEST(Verify, ReadsBackASegmentThatStartsAndEndsOffTheSectors) {
-  ScratchDir dir;
-  const std::wstring path = dir / L"f.bin";
-  WriteFileBytes(path, Bytes(FileSize, 0xA5));
+TEST_F(Verify, ReadsBackASegmentThatStartsAndEndsOffTheSectors) {
+  const std::wstring& path = FreshFile();
   TShredder shredder;
   Verifying(shredder, smPseudorandom);
   shredder.SetIntSegmentOffset(100);
@@ -80,13 +89,11 @@ TEST(Verify, ReadsBackASegmentThatStartsAndEndsOffTheSectors) {
   EXPECT_EQ(bytes[100 + Block + 333], 0xA5);
 }
 
-TEST(Verify, LeavesTheRandomSequenceAsWithoutIt) {
+TEST_F(Verify, LeavesTheRandomSequenceAsWithoutIt) {
   // Names, later passes and later items draw from the one sequence: reading back must not move it.
-  ScratchDir dir;
   uint32_t after[2] = {};
   for (const bool verify : {false, true}) {
-    const std::wstring path = dir / L"f.bin";
-    WriteFileBytes(path, Bytes(FileSize, 0xA5));
+    const std::wstring& path = FreshFile();
     TShredder shredder;
     Verifying(shredder, smGutmann).SetVerify(verify);
     Random::SetSeed(0x5EED1234);
@@ -96,12 +103,10 @@ TEST(Verify, LeavesTheRandomSequenceAsWithoutIt) {
   EXPECT_EQ(after[0], after[1]);
 }
 
-TEST(Verify, ADifferenceFailsTheItemWhichStaysWithTheOffsetOfTheFirstDifferingByte) {
-  ScratchDir dir;
+TEST_F(Verify, ADifferenceFailsTheItemWhichStaysWithTheOffsetOfTheFirstDifferingByte) {
   for (const int64_t position : {int64_t{0}, int64_t{Block + 7}, Region - 1}) {
     for (const TShredMethod method : {smZeros, smPseudorandom, smRCMP}) {
-      const std::wstring path = dir / L"f.bin";
-      WriteFileBytes(path, Bytes(FileSize, 0xA5));
+      const std::wstring& path = FreshFile();
       TShredder shredder;
       Verifying(shredder, method).SetReadBack(Flipping(position));
       EXPECT_EQ(shredder.DestroyFileOrDir(path, ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srError);
@@ -115,7 +120,7 @@ TEST(Verify, ADifferenceFailsTheItemWhichStaysWithTheOffsetOfTheFirstDifferingBy
   }
 }
 
-TEST(Verify, AReadThatFailsOrEndsEarlyFailsTheItem) {
+TEST_F(Verify, AReadThatFailsOrEndsEarlyFailsTheItem) {
   struct Case {
     const char* what;
     TReadBack reader;
@@ -130,10 +135,8 @@ TEST(Verify, AReadThatFailsOrEndsEarlyFailsTheItem) {
        },
        L"Cannot read "},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
-    const std::wstring path = dir / L"f.bin";
-    WriteFileBytes(path, Bytes(FileSize, 0xA5));
+    const std::wstring& path = FreshFile();
     TShredder shredder;
     Verifying(shredder, smOnes).SetReadBack(c.reader);
     EXPECT_EQ(shredder.DestroyFileOrDir(path, ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srError) << c.what;
@@ -142,10 +145,8 @@ TEST(Verify, AReadThatFailsOrEndsEarlyFailsTheItem) {
   }
 }
 
-TEST(Verify, ACancelWhileReadingBackIsTheUsersCancel) {
-  ScratchDir dir;
-  const std::wstring path = dir / L"f.bin";
-  WriteFileBytes(path, Bytes(FileSize, 0xA5));
+TEST_F(Verify, ACancelWhileReadingBackIsTheUsersCancel) {
+  const std::wstring& path = FreshFile();
   TShredder shredder;
   Verifying(shredder, smZeros);
   bool reading = false;
@@ -157,10 +158,8 @@ TEST(Verify, ACancelWhileReadingBackIsTheUsersCancel) {
   EXPECT_EQ(shredder.OverwriteItem(path, ShredWholeItem, ShowNothing, nullptr, KeepAfterOverwrite), srUserCancel);
 }
 
-TEST(Verify, HostDataIsNotReadBackAndSaysSo) {
-  ScratchDir dir;
-  const std::wstring path = dir / L"f.bin";
-  WriteFileBytes(path, Bytes(FileSize, 0xA5));
+TEST_F(Verify, HostDataIsNotReadBackAndSaysSo) {
+  const std::wstring& path = FreshFile();
   TShredder shredder;
   Verifying(shredder, smZeros);
   shredder.SetOnOverwriteDataReq([](TShredder*, int32_t, uint32_t, bool&, TShredBlock& block) {
