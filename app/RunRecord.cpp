@@ -8,6 +8,7 @@
 
 #include "base/Text.h"
 #include "engine/EngineSupport.h"
+#include "engine/ShredMethods.h"
 #include "util/ItemPath.h"
 
 namespace {
@@ -49,11 +50,17 @@ void PutText(nlohmann::ordered_json& object, const std::string& name, const std:
 
 }  // namespace
 
-TRecordEntry ShredRecordEntry(const std::wstring& given, const TItemOutcome& outcome) {
+TRecordEntry ShredRecordEntry(const std::wstring& given, const TItemOutcome& outcome, const TShredder& shredder,
+                              uint64_t start) {
   TRecordEntry entry;
   entry.Given = given;
   entry.Normalised = ItemLongForm(given);
   entry.Operation = L"shred";
+  for (const TShredMethodName& name : ShredMethodNames())
+    if (name.Method == shredder.IntMethod()) entry.Method = name.CliName;
+  entry.Passes = shredder.PassCount();
+  entry.Start = start;
+  entry.End = UtcNow();
   entry.BytesWritten = outcome.BytesWritten;
   entry.Verified = outcome.Verified;
   if (outcome.Result == srSuccess) entry.Result = L"shredded";

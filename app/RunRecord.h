@@ -25,8 +25,10 @@ struct TRecordEntry {
   uint64_t Start = 0, End = 0;  // UTC, in 100 ns since 1601 (a FILETIME)
 };
 
-// The entry of a shredded item from what became of it; the method, passes and times are the caller's.
-TRecordEntry ShredRecordEntry(const std::wstring& given, const TItemOutcome& outcome);
+// The entry of a listed item from what became of it, shredded with the shredder's method and passes
+// from the start time until now.
+TRecordEntry ShredRecordEntry(const std::wstring& given, const TItemOutcome& outcome, const TShredder& shredder,
+                              uint64_t start);
 
 // The entry's JSON object on one line, without the line end. Text is written as UTF-8; a lone surrogate
 // (which UTF-8 cannot carry) becomes U+FFFD, and a field that held one gets a companion "<name>_utf16"

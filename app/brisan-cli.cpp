@@ -12,7 +12,6 @@
 #include "app/ShredRun.h"
 #include "base/Exception.h"
 #include "engine/EngineSupport.h"
-#include "engine/ShredMethods.h"
 #include "gui/Forms.h"
 #include "util/ItemPath.h"
 #include "util/SystemLibrary.h"
@@ -62,18 +61,10 @@ int Slack(TShredder& shredder, const TCliOptions& options) {
 // The record of a shred run, when one was asked for: one line per item, written as the run goes.
 class TShredRecord {
 public:
-  TShredRecord(TRecordFile* file, const TShredder& shredder, const TCliOptions& options)
-      : FFile(file), FMethod(options.Method), FPasses(shredder.PassCount()) {}
+  TShredRecord(TRecordFile* file, const TShredder& shredder) : FFile(file), FShredder(shredder) {}
 
   void Add(const std::wstring& item, const TItemOutcome& outcome, uint64_t start) {
-    if (!FFile) return;
-    TRecordEntry entry = ShredRecordEntry(item, outcome);
-    for (const TShredMethodName& name : ShredMethodNames())
-      if (name.Method == FMethod) entry.Method = name.CliName;
-    entry.Passes = FPasses;
-    entry.Start = start;
-    entry.End = UtcNow();
-    if (!FFile->Write(entry) && !FFailed) {
+    if (FFile && !FFile->Write(ShredRecordEntry(item, outcome, FShredder, start)) && !FFailed) {
       FFailed = true;
       PrintError(L"brisan-cli: the record cannot be written: " + ShredderSupport::SystemErrorText(GetLastError()));
     }
@@ -82,14 +73,13 @@ public:
 
 private:
   TRecordFile* FFile;
-  TShredMethod FMethod;
-  int32_t FPasses;
+  const TShredder& FShredder;
   bool FFailed = false;
 };
 
 int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFile) {
   int shredded = 0, failed = 0, cancelled = 0, skipped = 0;
-  TShredRecord record(recordFile, shredder, options);
+  TShredRecord record(recordFile, shredder);
   TItemWarnings warnings;
   for (const std::wstring& item : options.Items) {
     const uint64_t start = UtcNow();

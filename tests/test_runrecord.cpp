@@ -77,7 +77,7 @@ TEST(RunRecord, LoneSurrogatesBecomeReplacementCharactersWithTheExactCodeUnitsBe
   EXPECT_FALSE(object.contains("normalised_utf16"));
 }
 
-TEST(RunRecord, ResultsAreNamedAsTheRunSawThem) {
+TEST(RunRecord, ResultsAreNamedAsTheRunSawThemWithTheShreddersMethod) {
   struct Case {
     TShredResult result;
     bool touched;
@@ -92,9 +92,17 @@ TEST(RunRecord, ResultsAreNamedAsTheRunSawThem) {
     outcome.Result = c.result;
     outcome.Touched = c.touched;
     outcome.Reason = c.reason;
-    const TRecordEntry entry = ShredRecordEntry(L"S:\\x", outcome);
+    TShredder shredder;
+    shredder.SetIntMethod(smUSDOD_ECE);
+    const uint64_t start = UtcNow();
+    const TRecordEntry entry = ShredRecordEntry(L"S:\\x", outcome, shredder, start);
     EXPECT_EQ(entry.Result, c.named) << std::string(c.reason.begin(), c.reason.end());
     EXPECT_EQ(entry.Reason, c.reason);
+    EXPECT_EQ(entry.Normalised, L"\\\\?\\S:\\x");
+    EXPECT_EQ(entry.Method, L"dod7");
+    EXPECT_EQ(entry.Passes, 7);
+    EXPECT_EQ(entry.Start, start);
+    EXPECT_GE(entry.End, start);
   }
 }
 
