@@ -1,11 +1,13 @@
 #include "app/Unit1.h"
 
 #include <windows.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
 
 #include "app/ShredRun.h"
+#include "engine/EngineSupport.h"
 #include "engine/ShredMethods.h"
 #include "ui/FileList_U.h"
 #include "ui/Veli18n.h"
@@ -33,6 +35,22 @@ const TFormLayout MainLayout = {
         {MakeControl<TCheckBox>, L"chk2", nullptr, 128, 504, 97, 17, L"Verify", 8, 0},
     },
 };
+
+// Asks with the system's save dialog, over the active window, where the record goes.
+std::wstring AskForRecordFile() {
+  std::vector<wchar_t> file(32768, L'\0');
+  const std::wstring suggested = L"record.jsonl";
+  std::copy(suggested.begin(), suggested.end(), file.begin());
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = GetActiveWindow();
+  dialog.lpstrFilter = L"JSON lines (*.jsonl)\0*.jsonl\0All files (*.*)\0*.*\0";
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrDefExt = L"jsonl";
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  return GetSaveFileNameW(&dialog) ? std::wstring(file.data()) : std::wstring();
+}
 
 }  // namespace
 
@@ -92,6 +110,7 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   DropFileTarget1->SetOnDrop([this] { DropFileTarget1Drop(); });
   SetOnCreate([this] { FormCreate(); });
   SetOnCloseQuery([this](bool& canClose) { FormCloseQuery(canClose); });
+  ChooseRecordFile = AskForRecordFile;
   DoCreate();
 }
 
@@ -136,13 +155,16 @@ void TForm1::btn1Click() {
   std::vector<std::wstring> failed;  // item and reason, for the report
   std::vector<std::wstring> failedItems;
   std::vector<std::wstring> warned;  // item and warning, for the report
+  std::vector<TRecordEntry> record;   // every item of the run, for the report's "Save record..."
   TItemWarnings warnings;
   size_t done = 0;
   for (; done < items.size() && !FCloseAfterRun; ++done) {
     const std::wstring& item = items[done];
     lbl1->SetCaption(L"Wipe file/folder: " + ShortenForDisplay(item, 100));
     lbl1->Repaint();
+    const uint64_t start = UtcNow();
     const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked(), {&warnings});
+    record.push_back(ShredRecordEntry(item, outcome, *ShredderObj, start));
     for (const TItemWarning& warning : outcome.Warnings) warned.push_back(item + L" - warning: " + warning.Text);
     if (outcome.Result != srSuccess) {
       std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
@@ -162,7 +184,7 @@ void TForm1::btn1Click() {
   if (beenden) {
     Application().Terminate();
   } else if (!FCloseAfterRun) {
-    if (!failed.empty() || !warned.empty()) ReportFailures(failed, warned);
+    if (!failed.empty() || !warned.empty()) ReportFailures(failed, warned, record);
     MessageBoxW(nullptr, L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
   }
 
@@ -199,7 +221,8 @@ void TForm1::FormCloseQuery(bool& canClose) {
   }
 }
 
-void TForm1::ReportFailures(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& warnings) {
+void TForm1::ReportFailures(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& warnings,
+                            const std::vector<TRecordEntry>& record) {
   // The lines name the item and why it failed, so they go to the text box: the list would turn
   // each line into the long form of a path, which a missing item does not have.
   TFileList_F report(nullptr);
@@ -211,7 +234,21 @@ void TForm1::ReportFailures(const std::vector<std::wstring>& lines, const std::v
   for (const std::wstring& line : warnings) text += line + L"\r\n";
   report.reReport->SetCaption(text);
   report.reReport->Show();
+  report.pbSave->Show();
+  report.pbSave->SetOnClick([this, &record] { SaveRecord(record); });
   report.ShowModal();
+}
+
+void TForm1::SaveRecord(const std::vector<TRecordEntry>& record) {
+  const std::wstring path = ChooseRecordFile();
+  if (path.empty()) return;
+  TRecordFile file;
+  std::wstring error = file.Create(path);
+  for (const TRecordEntry& entry : record)
+    if (error.empty() && !file.Write(entry)) error = ShredderSupport::SystemErrorText(GetLastError());
+  if (!error.empty())
+    MessageBoxW(nullptr, (L"The record cannot be saved to " + path + L": " + error).c_str(), L"Error",
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 void TForm1::btn2Click() { Close(); }

@@ -11,6 +11,8 @@ public:
   explicit TFileList_F(TComponent* owner = nullptr);
 
   TButton* pbOK;
+  // Saves a record of what the report is about; hidden until a report has one to save.
+  TButton* pbSave;
   TLabel* lblTitle;
   TPanel* pnlPlaceholder;
   TListBox* lbFiles;
