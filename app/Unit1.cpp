@@ -165,7 +165,8 @@ void TForm1::btn1Click() {
     const uint64_t start = UtcNow();
     const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked(), {&warnings});
     record.push_back(ShredRecordEntry(item, outcome, *ShredderObj, start));
-    for (const TItemWarning& warning : outcome.Warnings) warned.push_back(item + L" - warning: " + warning.Text);
+    for (const TItemWarning& warning : outcome.Warnings)
+      warned.push_back(item + L" - warning: " + VelTranslateText(warning.Text));
     if (outcome.Result != srSuccess) {
       std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
       if (outcome.Result == srUserCancel)
