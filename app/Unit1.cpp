@@ -235,8 +235,8 @@ void TForm1::ReportFailures(const std::vector<std::wstring>& lines, const std::v
   for (const std::wstring& line : warnings) text += line + L"\r\n";
   report.reReport->SetCaption(text);
   report.reReport->Show();
-  report.pbSave->Show();
-  report.pbSave->SetOnClick([this, &record] { SaveRecord(record); });
+  report.pbSaveRecord->Show();
+  report.pbSaveRecord->SetOnClick([this, &record] { SaveRecord(record); });
   report.ShowModal();
 }
 

@@ -11,7 +11,7 @@ const TFormLayout FileListLayout = {
          L"This is a placeholder for the title of this report", -1, 0},
         {MakeControl<TButton>, L"pbOK", nullptr, 360, 324, 75, 25, L"OK", 1,
          lfAnchorRightBottom | lfDefault | lfCancel | lfModalOk},
-        {MakeControl<TButton>, L"pbSave", nullptr, 264, 324, 89, 25, L"Save record\u2026", 2,
+        {MakeControl<TButton>, L"pbSaveRecord", nullptr, 264, 324, 89, 25, L"Save record\u2026", 2,
          lfAnchorRightBottom | lfHidden},
         {MakeControl<TPanel>, L"pnlPlaceholder", nullptr, 8, 24, 429, 289, L"pnlPlaceholder", -1, lfAnchorAll},
         {MakeControl<TListBox>, L"lbFiles", L"pnlPlaceholder", 16, 16, 105, 85, L"", 0, lfHidden},
@@ -24,7 +24,7 @@ const TFormLayout FileListLayout = {
 TFileList_F::TFileList_F(TComponent* owner) : TVelForm(owner) {
   BuildLayout(FileListLayout);
   pbOK = Find<TButton>(L"pbOK");
-  pbSave = Find<TButton>(L"pbSave");
+  pbSaveRecord = Find<TButton>(L"pbSaveRecord");
   lblTitle = Find<TLabel>(L"lblTitle");
   pnlPlaceholder = Find<TPanel>(L"pnlPlaceholder");
   lbFiles = Find<TListBox>(L"lbFiles");

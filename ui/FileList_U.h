@@ -12,7 +12,7 @@ public:
 
   TButton* pbOK;
   // Saves a record of what the report is about; hidden until a report has one to save.
-  TButton* pbSave;
+  TButton* pbSaveRecord;
   TLabel* lblTitle;
   TPanel* pnlPlaceholder;
   TListBox* lbFiles;
