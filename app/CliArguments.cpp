@@ -43,9 +43,17 @@ const wchar_t CliHelpText[] =
     L"  --quiet      no progress line on the console\n"
     L"  --hard-links shred files that have other names (hard links) too, which leaves those names\n"
     L"               empty; without it such files are refused, untouched\n"
+    L"  --verify     read the last pass of every file (free-space filler, device) back and compare\n"
+    L"               it with what was written; a difference fails the item, which is kept\n"
+    L"  --report F   shred: write a record to the file F, one JSON object per line for each item,\n"
+    L"               flushed as the run goes\n"
+    L"  --strict     shred: refuse, untouched, items with a warning (compressed, sparse, encrypted or\n"
+    L"               offline files, solid-state and network drives), which are otherwise shredded\n"
+    L"               with the warning\n"
     L"  --help       show this text\n"
     L"\n"
-    L"One line is printed per item (done, failed with the reason, or cancelled), then a summary.\n"
+    L"One line is printed per item (done, failed with the reason, or cancelled), a line for each of its\n"
+    L"warnings, then a summary.\n"
     L"Ctrl+C cancels at the engine's next check; no further item is started.\n"
     L"\n"
     L"Exit status: 0 everything was done, 1 something failed, 2 usage error, 3 cancelled.\n";
@@ -56,8 +64,8 @@ namespace {
 // place in the list. So it never splits an item or a value the way it would split its own options
 // ("--method=dod", "-hx"), and what reaches the engine is the argument itself, whatever UTF-16 it
 // holds, not a round trip through UTF-8.
-const wchar_t* const OptionNames[] = {L"--",          L"--method", L"--passes", L"--progress", L"--yes",
-                                      L"--hard-links", L"--quiet", L"--help",   L"-h"};
+const wchar_t* const OptionNames[] = {L"--",       L"--method", L"--passes", L"--progress", L"--yes", L"--hard-links",
+                                      L"--quiet",  L"--verify", L"--strict", L"--report",   L"--help", L"-h"};
 constexpr char StandInMark = '\x01';
 
 // Takes the arguments in the order they were given, as CLI11 hands them over: the options through
@@ -98,6 +106,13 @@ class TArgumentReader {
     const long passes = std::wcstol(value.c_str(), &end, 10);
     if (value.empty() || *end != 0 || passes < 1 || passes > 1000) return Fail(L"--passes needs a number from 1 to 1000");
     FOptions.Passes = static_cast<int32_t>(passes);
+  }
+
+  void TakeReport(const std::string& token) {
+    if (FError) return;
+    const std::wstring value = ArgumentOf(token);
+    if (value.empty()) return Fail(L"--report needs a file name");
+    FOptions.Report = value;
   }
 
   void TakeFlag(bool& field) {
@@ -147,10 +162,16 @@ class TArgumentReader {
 std::wstring CommandError(const TCliOptions& options) {
   if (options.Command.empty()) return L"no command given";
   const std::wstring& command = options.Command;
+  if (command != L"shred" && (!options.Report.empty() || options.Strict))
+    return L"--report and --strict go with shred only";
   if (command == L"shred" || command == L"slack") {
     if (options.Items.empty()) return L"no item given";
     for (const std::wstring& item : options.Items)
       if (item.empty()) return L"an item is empty (\"\")";
+    // A record among the items would be emptied by its own run before the item's data is overwritten.
+    for (const std::wstring& item : options.Items)
+      if (!options.Report.empty() && ItemIsWithin(ItemLongForm(options.Report), ItemLongForm(item)))
+        return L"the record " + options.Report + L" would be shredded with " + item;
     return {};
   }
   if (command != L"free-space" && command != L"drive-slack" && command != L"device" && command != L"registry")
@@ -192,10 +213,14 @@ TCliArguments ParseCliArguments(const std::vector<std::wstring>& args) {
       ->trigger_on_parse();
   app.add_option_function<std::string>("--passes", inOrder([&](const std::string& t) { reader.TakePasses(t); }))
       ->trigger_on_parse();
+  app.add_option_function<std::string>("--report", inOrder([&](const std::string& t) { reader.TakeReport(t); }))
+      ->trigger_on_parse();
   for (const auto& [name, field] : {std::pair<const char*, bool*>{"--progress", &options.Progress},
                                     {"--yes", &options.Yes},
                                     {"--hard-links", &options.HardLinks},
                                     {"--quiet", &options.Quiet},
+                                    {"--verify", &options.Verify},
+                                    {"--strict", &options.Strict},
                                     {"-h,--help", &options.Help}})
     app.add_flag_function(name, inOrder([&reader, field](int64_t) { reader.TakeFlag(*field); }))->trigger_on_parse();
 

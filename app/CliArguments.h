@@ -17,6 +17,9 @@ struct TCliOptions {
   bool Yes = false;
   bool HardLinks = false;
   bool Quiet = false;
+  bool Verify = false;
+  bool Strict = false;
+  std::wstring Report;  // the record file; empty for none
   bool Help = false;  // the rest is not checked then
 };
 

@@ -41,7 +41,7 @@ std::wstring ItemRefusal(const std::wstring& longForm) {
   return {};
 }
 
-TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool silent) {
+TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool silent, const TItemChecks& checks) {
   using namespace ShredderSupport;
   TItemOutcome outcome;
   const std::wstring item = ItemLongForm(given);
@@ -56,7 +56,7 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
   const TFileIdentity identity = FileIdentityOf(item);
   if (!isFolder && !isLink) {
-    // Refused before its slack is touched: the engine would refuse it only at its overwrite.
+    // Refused before anything is touched: the engine would refuse it only when it opens it.
     if (LinkKindOf(item) == TLinkKind::Disguised) {
       outcome.Reason = TShredder::DisguisedLinkReason(item);
       return outcome;
@@ -67,7 +67,17 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
     }
   }
 
+  if (checks.Warnings) outcome.Warnings = checks.Warnings->Of(item, attributes);
+  if (checks.Strict && !outcome.Warnings.empty()) {
+    outcome.Reason = L"left alone (strict): overwriting it in place may not reach its data: " +
+                     WarningsText(outcome.Warnings);
+    return outcome;
+  }
+
   outcome.Touched = true;
+  const int64_t bytesBefore = shredder.BytesOverwritten();
+  const int64_t verifiedBefore = shredder.OverwritesVerified();
+  const int64_t unverifiedBefore = shredder.OverwritesUnverified();
   const int64_t emptiedBefore = shredder.OtherNamesEmptied();
   // Every file's slack is overwritten with its contents: each pass runs to the end of its last cluster.
   outcome.Result = shredder.DestroyFileOrDir(item, ShredWholeItem, silent, DeleteAfterOverwrite);
@@ -85,5 +95,8 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
     if (outcome.Reason.empty()) outcome.Reason = L"still present after shredding";
   }
   if (outcome.Result == srSuccess) outcome.Reason.clear();
+  outcome.BytesWritten = shredder.BytesOverwritten() - bytesBefore;
+  outcome.Verified = outcome.Result == srSuccess && shredder.OverwritesVerified() > verifiedBefore &&
+                     shredder.OverwritesUnverified() == unverifiedBefore;
   return outcome;
 }

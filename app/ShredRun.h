@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/ItemWarnings.h"
 #include "engine/Shredder.h"
 
 // Shortens a path for the status line: at most maxLength characters, the middle replaced by "...".
@@ -16,6 +17,15 @@ struct TItemOutcome {
   std::wstring LeftAs;         // where the item still is when it is not gone; empty when it is gone
   int64_t OtherNamesEmptied = 0;  // other names (hard links) that shredding left empty
   bool Touched = false;        // false when the item was refused before anything was done to it
+  std::vector<TItemWarning> Warnings;  // where overwriting in place may not have reached its data
+  int64_t BytesWritten = 0;    // by the overwrite passes of its files, each to the end of its last cluster
+  bool Verified = false;       // shredded, and every file's last pass read back as it was written
+};
+
+// What a run checks of an item besides what ShredItem always checks.
+struct TItemChecks {
+  TItemWarnings* Warnings = nullptr;  // where the item's warnings come from; none are looked for when null
+  bool Strict = false;                // an item with a warning is refused, untouched
 };
 
 // Why an item is refused before anything is done to it; empty when it may be shredded. The item is
@@ -26,4 +36,4 @@ std::wstring ItemRefusal(const std::wstring& longForm);
 // Names the item once in its \\?\ form and checks it (ItemRefusal, links, other names); then
 // destroys it, every file with its slack. srError also when the item is still there afterwards, under
 // its own name or the one the deletion step gave it.
-TItemOutcome ShredItem(TShredder& shredder, const std::wstring& item, bool silent);
+TItemOutcome ShredItem(TShredder& shredder, const std::wstring& item, bool silent, const TItemChecks& checks = {});

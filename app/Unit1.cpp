@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <windows.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "app/Confirmation.h"
 #include "app/SendTo.h"
 #include "app/ShredRun.h"
+#include "engine/EngineSupport.h"
 #include "engine/ShredMethods.h"
 #include "gui/PopupMenu.h"
 #include "ui/FileList_U.h"
@@ -29,6 +31,7 @@ constexpr int LastMethodIndex = 5;
 // What the window remembers: the method's entry in the list, and "Show progress".
 constexpr TSetting MethodSetting{L"Method", DefaultMethodIndex, LastMethodIndex};
 constexpr TSetting ShowProgressSetting{L"ShowProgress", 0, 1};
+constexpr TSetting VerifySetting{L"Verify", 0, 1};
 
 const TFormLayout MainLayout = {
     L"Brisan 1.1", 614, 570, bsSingle, true,
@@ -44,8 +47,25 @@ const TFormLayout MainLayout = {
         {MakeControl<TCheckBox>, L"chk1", nullptr, 16, 504, 97, 17, L"Show progress", 4, 0},
         {MakeControl<TButton>, L"btnAddFiles", nullptr, 16, 14, 84, 25, L"Add &files\u2026", 8, 0},
         {MakeControl<TButton>, L"btnAddFolder", nullptr, 108, 14, 92, 25, L"Add f&older\u2026", 9, 0},
+        {MakeControl<TCheckBox>, L"chk2", nullptr, 128, 504, 97, 17, L"Verify", 10, 0},
     },
 };
+
+// Asks with the system's save dialog, over the active window, where the record goes.
+std::wstring AskForRecordFile() {
+  std::vector<wchar_t> file(32768, L'\0');
+  const std::wstring suggested = L"record.jsonl";
+  std::copy(suggested.begin(), suggested.end(), file.begin());
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = GetActiveWindow();
+  dialog.lpstrFilter = L"JSON lines (*.jsonl)\0*.jsonl\0All files (*.*)\0*.*\0";
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrDefExt = L"jsonl";
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  return GetSaveFileNameW(&dialog) ? std::wstring(file.data()) : std::wstring();
+}
 
 }  // namespace
 
@@ -86,11 +106,13 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   chk1 = Find<TCheckBox>(L"chk1");
   btnAddFiles = Find<TButton>(L"btnAddFiles");
   btnAddFolder = Find<TButton>(L"btnAddFolder");
+  chk2 = Find<TCheckBox>(L"chk2");
   for (const TShredMethodName& name : ShredMethodNames())
     if (name.WindowTitle) cbb1->Add(name.WindowTitle);
   // What the user chose last time; a switch on the command line still wins (FormCreate).
   cbb1->SetItemIndex(static_cast<int>(ReadSetting(MethodSetting)));
   chk1->SetChecked(ReadSetting(ShowProgressSetting) != 0);
+  chk2->SetChecked(ReadSetting(VerifySetting) != 0);
 
   DropFileTarget1 = new TDropFileTarget(this);
   DropFileTarget1->SetName(L"DropFileTarget1");
@@ -111,11 +133,13 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   btnAddFolder->SetOnClick([this] { btnAddFolderClick(); });
   cbb1->SetOnChange([this] { WriteSetting(MethodSetting, static_cast<DWORD>(cbb1->ItemIndex())); });
   chk1->SetOnClick([this] { WriteSetting(ShowProgressSetting, chk1->Checked() ? 1 : 0); });
+  chk2->SetOnClick([this] { WriteSetting(VerifySetting, chk2->Checked() ? 1 : 0); });
   lst1->SetOnKeyDown([this](WORD key) { return ListKeyDown(key); });
   lst1->SetOnContextMenu([this](POINT at) { ListContextMenu(at); });
   DropFileTarget1->SetOnDrop([this] { DropFileTarget1Drop(); });
   SetOnCreate([this] { FormCreate(); });
   SetOnCloseQuery([this](bool& canClose) { FormCloseQuery(canClose); });
+  ChooseRecordFile = AskForRecordFile;
   DoCreate();
 }
 
@@ -196,10 +220,14 @@ void TForm1::btn1Click() {
   btn3->Show();
   const int index = cbb1->ItemIndex();
   if (const auto method = MethodOfWindowIndex(index)) ShredderObj->SetIntMethod(*method);
+  ShredderObj->SetVerify(chk2->Checked());
 
   std::vector<std::wstring> failed;  // item and reason, for the report
   std::vector<std::wstring> failedItems;
   TTaskbarProgress taskbar(Handle());
+  std::vector<std::wstring> warned;  // item and warning, for the report
+  std::vector<TRecordEntry> record;   // every item of the run, for the report's "Save record..."
+  TItemWarnings warnings;
   size_t done = 0;
   for (; done < items.size() && !FCloseAfterRun; ++done) {
     const std::wstring& item = items[done];
@@ -208,7 +236,11 @@ void TForm1::btn1Click() {
                                           ShortenForDisplay(item, 100)}));
     lbl1->Repaint();
     taskbar.SetProgress(done, items.size());
-    const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked());
+    const uint64_t start = UtcNow();
+    const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked(), {&warnings});
+    record.push_back(ShredRecordEntry(item, outcome, *ShredderObj, start));
+    for (const TItemWarning& warning : outcome.Warnings)
+      warned.push_back(item + L" - warning: " + VelTranslateText(warning.Text));
     if (outcome.Result != srSuccess) {
       taskbar.SetError();
       std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
@@ -233,7 +265,7 @@ void TForm1::btn1Click() {
   if (beenden) {
     Application().Terminate();
   } else if (!FCloseAfterRun) {
-    if (!failed.empty()) ReportFailures(failed);
+    if (!failed.empty() || !warned.empty()) ReportFailures(failed, warned, record);
     MessageBoxW(Handle(), L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION);
   }
 
@@ -274,17 +306,35 @@ void TForm1::FormCloseQuery(bool& canClose) {
   }
 }
 
-void TForm1::ReportFailures(const std::vector<std::wstring>& lines) {
+void TForm1::ReportFailures(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& warnings,
+                            const std::vector<TRecordEntry>& record) {
   // The lines name the item and why it failed, so they go to the text box: the list would turn
   // each line into the long form of a path, which a missing item does not have.
   TFileList_F report(nullptr);
   report.SetOwnerWindow(Handle());
-  report.lblTitle->SetCaption(VelTranslateText(L"The following items could not be shredded:"));
+  report.lblTitle->SetCaption(VelTranslateText(warnings.empty() ? L"The following items could not be shredded:"
+                                                                : L"The following items could not be shredded, or "
+                                                                  L"have warnings:"));
   std::wstring text;
   for (const std::wstring& line : lines) text += line + L"\r\n";
+  for (const std::wstring& line : warnings) text += line + L"\r\n";
   report.reReport->SetCaption(text);
   report.reReport->Show();
+  report.pbSaveRecord->Show();
+  report.pbSaveRecord->SetOnClick([this, &record] { SaveRecord(record); });
   report.ShowModal();
+}
+
+void TForm1::SaveRecord(const std::vector<TRecordEntry>& record) {
+  const std::wstring path = ChooseRecordFile();
+  if (path.empty()) return;
+  TRecordFile file;
+  std::wstring error = file.Create(path);
+  for (const TRecordEntry& entry : record)
+    if (error.empty() && !file.Write(entry)) error = ShredderSupport::SystemErrorText(GetLastError());
+  if (!error.empty())
+    MessageBoxW(nullptr, (L"The record cannot be saved to " + path + L": " + error).c_str(), L"Error",
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 void TForm1::btn2Click() { Close(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RunRecord.h"
 #include "engine/Shredder.h"
 #include "gui/DropTarget.h"
 #include "gui/FileDialogs.h"
@@ -27,6 +28,7 @@ public:
   TCheckBox* chk1;
   TButton* btnAddFiles;
   TButton* btnAddFolder;
+  TCheckBox* chk2;  // Verify
   TDropFileTarget* DropFileTarget1;
   TShredder* ShredderObj;
 
@@ -53,12 +55,20 @@ public:
   // The text of the about box.
   static std::wstring AboutText();
 
+  // Asks where to save the record of a run; empty when the user chose nothing. Replaceable, so that a
+  // test can answer.
+  std::function<std::wstring()> ChooseRecordFile;
+
 private:
   // Enables the controls that may not act while a run works through the list.
   void GuardRun(bool running);
   void FormCloseQuery(bool& canClose);
-  // Shows the items that could not be shredded.
-  void ReportFailures(const std::vector<std::wstring>& items);
+  // Shows the items that could not be shredded, and the warnings of those that were; offers to save
+  // the record of the whole run.
+  void ReportFailures(const std::vector<std::wstring>& items, const std::vector<std::wstring>& warnings,
+                      const std::vector<TRecordEntry>& record);
+  // Writes the run's record where the user chooses; says so when it cannot.
+  void SaveRecord(const std::vector<TRecordEntry>& record);
   bool ListKeyDown(WORD key);
   void ListContextMenu(POINT at);
 

@@ -8,8 +8,10 @@
 #include "app/CliArguments.h"
 #include "app/CliOutput.h"
 #include "app/ConsoleProgress.h"
+#include "app/RunRecord.h"
 #include "app/ShredRun.h"
 #include "base/Exception.h"
+#include "engine/EngineSupport.h"
 #include "gui/Forms.h"
 #include "util/ItemPath.h"
 #include "util/SystemLibrary.h"
@@ -56,15 +58,42 @@ int Slack(TShredder& shredder, const TCliOptions& options) {
   return failed ? ecFailed : ecAllDone;
 }
 
-int Shred(TShredder& shredder, const TCliOptions& options) {
+// The record of a shred run, when one was asked for: one line per item, written as the run goes.
+class TShredRecord {
+public:
+  TShredRecord(TRecordFile* file, const TShredder& shredder) : FFile(file), FShredder(shredder) {}
+
+  void Add(const std::wstring& item, const TItemOutcome& outcome, uint64_t start) {
+    if (FFile && !FFile->Write(ShredRecordEntry(item, outcome, FShredder, start)) && !FFailed) {
+      FFailed = true;
+      PrintError(L"brisan-cli: the record cannot be written: " + ShredderSupport::SystemErrorText(GetLastError()));
+    }
+  }
+  bool Failed() const { return FFailed; }
+
+private:
+  TRecordFile* FFile;
+  const TShredder& FShredder;
+  bool FFailed = false;
+};
+
+int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFile) {
   int shredded = 0, failed = 0, cancelled = 0, skipped = 0;
+  TShredRecord record(recordFile, shredder);
+  TItemWarnings warnings;
   for (const std::wstring& item : options.Items) {
+    const uint64_t start = UtcNow();
     if (ConsoleCancel) {
       ++skipped;
       PrintLine(L"skipped: " + item);
+      TItemOutcome notStarted;
+      notStarted.Result = srUserCancel;
+      notStarted.Reason = L"not started: the run was cancelled";
+      if (Exists(item)) notStarted.LeftAs = ItemDisplayForm(ItemLongForm(item));
+      record.Add(item, notStarted, start);
       continue;
     }
-    const TItemOutcome outcome = ShredItem(shredder, item, Silent(options));
+    const TItemOutcome outcome = ShredItem(shredder, item, Silent(options), {&warnings, options.Strict});
     // Where the item is still there under another name (the deletion step renames it first), say so.
     const bool renamed = !outcome.LeftAs.empty() && outcome.LeftAs != ItemDisplayForm(ItemLongForm(item));
     const std::wstring leftAs = renamed ? L"; left as " + outcome.LeftAs : L"";
@@ -82,11 +111,13 @@ int Shred(TShredder& shredder, const TCliOptions& options) {
       ++failed;
       PrintLine(L"failed: " + item + L" (" + outcome.Reason + leftAs + L")");
     }
+    for (const TItemWarning& warning : outcome.Warnings) PrintLine(L"warning: " + item + L": " + warning.Text);
+    record.Add(item, outcome, start);
   }
   PrintLine(std::to_wstring(shredded) + L" shredded, " + std::to_wstring(failed) + L" failed, " +
             std::to_wstring(cancelled) + L" cancelled" + (skipped ? L", " + std::to_wstring(skipped) + L" skipped" : L""));
   if (cancelled || skipped) return ecCancelled;
-  return failed ? ecFailed : ecAllDone;
+  return failed || record.Failed() ? ecFailed : ecAllDone;
 }
 
 // Prints the outcome of an operation on one target and gives the exit code for it.
@@ -187,6 +218,14 @@ int wmain(int argc, wchar_t** argv) {
     Print(CliHelpText);
     return ecAllDone;
   }
+  // A record that cannot be written is known before anything is destroyed.
+  TRecordFile recordFile;
+  if (!options.Report.empty()) {
+    if (const std::wstring error = recordFile.Create(options.Report); !error.empty()) {
+      PrintError(L"brisan-cli: cannot write the record " + options.Report + L": " + error);
+      return ecUsage;
+    }
+  }
 
   SetConsoleCtrlHandler(&OnConsoleCtrl, TRUE);
   Application().Initialize();
@@ -194,6 +233,7 @@ int wmain(int argc, wchar_t** argv) {
   shredder.SetIntMethod(options.Method);
   shredder.SetIntPasses(options.Passes);
   shredder.SetShredHardLinks(options.HardLinks);
+  shredder.SetVerify(options.Verify);
   // Only --progress shows windows; without them there is nothing to show or to pump messages for.
   if (!options.Progress) shredder.SetDisplay(Silent(options) ? TProgressDisplay{} : ConsoleProgressLine());
   shredder.SetOnCheckForUserCancel([](TShredder*, bool& userCancelled) { userCancelled = userCancelled || ConsoleCancel; });
@@ -203,5 +243,5 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"drive-slack") return DriveSlack(shredder, options);
   if (command == L"device") return Device(shredder, options);
   if (command == L"registry") return Registry(shredder, options);
-  return Shred(shredder, options);
+  return Shred(shredder, options, options.Report.empty() ? nullptr : &recordFile);
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Brisan beside other shredders, on the same loop-mounted ext4 drive in one run, with the Wine server
 # started beforehand and Wine's own start-up timed beside the runs:
-#  (a) one pseudorandom pass over a 1 GiB file: brisan-cli shred, dd conv=fsync, GNU shred -n 1;
+#  (a) one pseudorandom pass over a 1 GiB file: brisan-cli shred, dd conv=fsync, GNU shred -n 1; and
+#      brisan-cli shred --verify, as a ratio to the run without it;
 #  (b) a tree of 2,000 files of 1,000 bytes, one pseudorandom pass: brisan-cli shred,
-#      GNU shred -u -n 1, srm -ll -r; and the Wine server requests per small file;
+#      GNU shred -u -n 1, srm -ll -r; brisan-cli shred --verify as a ratio to the run without it; and
+#      the Wine server requests per small file;
 #  (c) 200 files of 64 KiB, the same three;
 #  (d) the free space of a 256 MiB ext4 drive (4 KiB blocks) and of a 64 MiB one (1 KiB blocks, with
 #      its journal): brisan-cli free-space (one pseudorandom pass), sfill -ll; time and bytes written.
@@ -48,6 +50,9 @@ fresh_file; dd=$(seconds dd if=/dev/zero of="$mnt/big.bin" bs=1M count=1024 conv
 fresh_file; shred=$(seconds shred -n 1 "$mnt/big.bin"); row "GNU shred -n 1" $shred $size
 ratio "brisan-cli against dd" $ours $dd
 ratio "brisan-cli against shred" $ours $shred
+fresh_file; verified=$(seconds brisan_cli --verify --method random shred 'W:\big.bin')
+row "brisan-cli shred --verify" $verified $size
+ratio "--verify, time with it over without" $ours $verified
 rm -f "$mnt/big.bin"
 
 # make_tree COUNT BYTES: COUNT files of BYTES in folders of 100.
@@ -74,6 +79,11 @@ small_files() {
   rm -rf "$mnt/tree"
 }
 small_files "(b) a tree of 2,000 files of 1,000 bytes" 2000 1000
+make_tree 2000 1000; plain=$(seconds brisan_cli --method random shred 'W:\tree')
+make_tree 2000 1000; verified=$(seconds brisan_cli --verify --method random shred 'W:\tree')
+row "brisan-cli shred --verify" $verified $((2000 * 1000))
+ratio "--verify, time with it over without" $plain $verified
+rm -rf "$mnt/tree"
 
 # requests_for COUNT: server requests of one brisan-cli run over COUNT small files, traced. The run
 # starts the server itself, which then writes the requests to the run's standard error; the server's

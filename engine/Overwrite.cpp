@@ -273,6 +273,7 @@ bool TShredder::OverwritePass(const std::wstring& itemname, const TOverwriteTarg
       return false;
     }
     remaining -= written;
+    FBytesOverwritten += written;
   }
   // Write-through is not honoured everywhere (Wine, some network and USB drivers): only a flush
   // makes sure that the pass has reached the disk before the next one starts.
@@ -314,7 +315,7 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, const TOverwrite
     };
     if (!OverwritePass(itemname, target, pass, block, beforeBlock)) return false;
   }
-  return true;
+  return VerifyLastPass(itemname, target.File.Get(), target.Offset, target.Length, block, ownDlg, progressDlg);
 }
 
 TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred, bool silent,

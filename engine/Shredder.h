@@ -53,6 +53,16 @@ using TGenerateOverwriteDataEvent = std::function<void(TShredder* Sender, int32_
 using TNotifyStartingFileOverwritePass =
     std::function<void(TShredder* Sender, const std::wstring& itemName, int32_t passNumber, int32_t totalPasses)>;
 using TCheckForUserCancel = std::function<void(TShredder* Sender, bool& userCancelled)>;
+// Hands bytes that were read back over in order, chunk by chunk; false stops the reading.
+using TReadBackSink = std::function<bool(const uint8_t* data, size_t count)>;
+// Reads length bytes of an open file or device back from offset and hands them to take; 0, or the
+// system's error code of the read that failed. The handle stays open and keeps its file position.
+using TReadBack =
+    std::function<unsigned long(void* file, int64_t offset, int64_t length, const TReadBackSink& take)>;
+// The engine's own reader: bypasses the system's cache where the system allows it (a second handle
+// opened without buffering, with aligned reads and a sector-sized tail), else reads through the
+// handle itself.
+unsigned long ReadBackRegion(void* file, int64_t offset, int64_t length, const TReadBackSink& take);
 // Told when the values of a registry key have been overwritten and flushed, before its subkeys are
 // handled and before it is deleted; key is the full name with its root prefix.
 using TNotifyRegKeyOverwritten = std::function<void(TShredder* Sender, const std::wstring& key)>;
@@ -150,9 +160,24 @@ public:
   // names empty. Off: such a file is refused, untouched.
   bool ShredHardLinks() const { return FShredHardLinks; }
   void SetShredHardLinks(bool value) { FShredHardLinks = value; }
+  // Whether the region of each item overwrite (file, free-space filler, device) is read back after the
+  // last pass and compared with what that pass wrote. A difference, or a read that fails, fails the
+  // item, which is then kept.
+  bool Verify() const { return FVerify; }
+  void SetVerify(bool value) { FVerify = value; }
+  // How the region is read back; empty: ReadBackRegion.
+  const TReadBack& ReadBack() const { return FReadBack; }
+  void SetReadBack(TReadBack value) { FReadBack = std::move(value); }
 
   // Other names (hard links) of shredded files that were left empty, counted over the shredder's life.
   int64_t OtherNamesEmptied() const { return FOtherNamesEmptied; }
+  // Bytes that the passes of item overwrites wrote, counted over the shredder's life.
+  int64_t BytesOverwritten() const { return FBytesOverwritten; }
+  // Item overwrites that went through all their passes, counted over the shredder's life: those whose
+  // last pass was read back and found as written, and those that were not read back (Verify off, pass
+  // data from the host, which is not kept, or no passes at all).
+  int64_t OverwritesVerified() const { return FOverwritesVerified; }
+  int64_t OverwritesUnverified() const { return FOverwritesUnverified; }
   // Why a file was left alone, as the engine says it: it opens as another file (a link or a look-alike
   // name), or it has other names (hard links) that shredding would leave empty.
   static std::wstring DisguisedLinkReason(const std::wstring& path);
@@ -241,6 +266,11 @@ private:
   // is called with the bytes written so far before every block (it may throw the user's cancel).
   bool OverwritePass(const std::wstring& itemname, const TOverwriteTarget& target, int32_t pass, TShredBlock& block,
                      const std::function<void(int64_t done)>& beforeBlock);
+  // After the last pass (Verify.cpp): reads the region back and compares it with the block that the
+  // pass wrote over and over; false (with the offset of the first differing byte, or the read's error,
+  // in the reason) when they differ. Throws the user's cancel.
+  bool VerifyLastPass(const std::wstring& itemname, void* file, int64_t offset, int64_t length,
+                      const TShredBlock& block, IShredProgress* ownDlg, IShredProgress* progressDlg);
   // One free-space run's state (FreeSpace.cpp).
   struct TFreeSpaceRun;
   // The start of a free-space run: no other run on the drive, leftovers of crashed runs removed, the
@@ -336,9 +366,14 @@ private:
   TNotifyRegKeyOverwritten FOnRegKeyOverwritten;
   TProgressDisplay FDisplay;
   bool FShredHardLinks = false;
+  bool FVerify = false;
+  TReadBack FReadBack;
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
   std::wstring FFailureReason;
   int64_t FOtherNamesEmptied = 0;
+  int64_t FBytesOverwritten = 0;
+  int64_t FOverwritesVerified = 0;
+  int64_t FOverwritesUnverified = 0;
   int64_t FFreeSpaceReserve = 0;
   std::wstring FLeftAs;
   int FOperationDepth = 0;

@@ -48,6 +48,21 @@ const TCase Cases[] = {
        o.Passes = 7;
        o.Progress = o.Yes = o.HardLinks = o.Quiet = true;
      })},
+    {"VerifyReportStrict", {L"--verify", L"--report", L"S:\\rec.jsonl", L"--strict", L"shred", L"a"},
+     Gives(L"shred", {L"a"}, [](TCliOptions& o) {
+       o.Verify = o.Strict = true;
+       o.Report = L"S:\\rec.jsonl";
+     })},
+    {"VerifyGoesWithEveryCommand", {L"--verify", L"device", L"\\\\.\\Q:"},
+     Gives(L"device", {L"\\\\.\\Q:"}, [](TCliOptions& o) { o.Verify = true; })},
+    {"ReportAmongTheItems", {L"--report", L"S:\\d\\R.jsonl", L"shred", L"a", L"s:\\D"},
+     L"the record S:\\d\\R.jsonl would be shredded with s:\\D"},
+    {"ReportBesideTheItems", {L"--report", L"S:\\d2", L"shred", L"S:\\d"},
+     Gives(L"shred", {L"S:\\d"}, [](TCliOptions& o) { o.Report = L"S:\\d2"; })},
+    {"ReportWithoutValue", {L"shred", L"a", L"--report"}, L"--report needs a value"},
+    {"ReportEmpty", {L"--report", L"", L"shred", L"a"}, L"--report needs a file name"},
+    {"ReportOnlyWithShred", {L"--report", L"r", L"slack", L"a"}, L"--report and --strict go with shred only"},
+    {"StrictOnlyWithShred", {L"--strict", L"free-space", L"C:"}, L"--report and --strict go with shred only"},
     {"MethodOnes", {L"--method", L"ones", L"slack", L"f"}, Gives(L"slack", {L"f"}, [](TCliOptions& o) { o.Method = smOnes; })},
     {"MethodGutmann", {L"--method", L"gutmann", L"shred", L"a"},
      Gives(L"shred", {L"a"}, [](TCliOptions& o) { o.Method = smGutmann; })},
@@ -104,7 +119,8 @@ const TCase Cases[] = {
 };
 
 auto Fields(const TCliOptions& o) {
-  return std::tie(o.Command, o.Items, o.Method, o.Passes, o.Progress, o.Yes, o.HardLinks, o.Quiet, o.Help);
+  return std::tie(o.Command, o.Items, o.Method, o.Passes, o.Progress, o.Yes, o.HardLinks, o.Quiet, o.Verify, o.Strict,
+                  o.Report, o.Help);
 }
 
 class CliArguments : public testing::TestWithParam<TCase> {};

@@ -267,6 +267,9 @@ TEST_F(ReportDialog, LayoutAndAnchors) {
   EXPECT_EQ(WindowText(report->Handle()), L"Report");
   EXPECT_TRUE(GetWindowLongW(report->Handle(), GWL_STYLE) & WS_THICKFRAME);
   ExpectRect(report->pbOK->Handle(), 360, 324, 75, 25);
+  ExpectRect(report->pbSaveRecord->Handle(), 264, 324, 89, 25);
+  EXPECT_EQ(WindowText(report->pbSaveRecord->Handle()), L"Save record\u2026");
+  EXPECT_FALSE(report->pbSaveRecord->Visible());
   ExpectRect(report->pnlPlaceholder->Handle(), 8, 24, 429, 289);
   EXPECT_EQ(report->lblTitle->Left(), 8);
   EXPECT_EQ(report->lblTitle->Top(), 4);
@@ -279,6 +282,7 @@ TEST_F(ReportDialog, LayoutAndAnchors) {
 
   report->SetClientSize(543, 407);
   ExpectRect(report->pbOK->Handle(), 460, 374, 75, 25);
+  ExpectRect(report->pbSaveRecord->Handle(), 364, 374, 89, 25);
   ExpectRect(report->pnlPlaceholder->Handle(), 8, 24, 529, 339);
 }
 

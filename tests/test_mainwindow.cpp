@@ -48,6 +48,7 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
       {form->chk1, 16, 504, 97, 17, L"Show progress", true},
       {form->btnAddFiles, 16, 14, 84, 25, L"Add &files\u2026", true},
       {form->btnAddFolder, 108, 14, 92, 25, L"Add f&older\u2026", true},
+      {form->chk2, 128, 504, 97, 17, L"Verify", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(WindowText(row.control->Handle()));
@@ -70,6 +71,7 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(SendMessageW(form->lst1->Handle(), LB_GETITEMHEIGHT, 0, 0), 13);
   EXPECT_EQ(form->lst1->Count(), 0);
   EXPECT_FALSE(form->chk1->Checked());
+  EXPECT_FALSE(form->chk2->Checked());
   EXPECT_FALSE(form->Beenden());
 
   // The system's dialog font, which has the same metrics here as the one the layout was drawn for.
@@ -104,7 +106,7 @@ TEST_F(MainWindow, TabOrderFollowsTheLayout) {
   const std::vector<HWND> expected = {form->btn1->Handle(), form->cbb1->Handle(), form->btn2->Handle(),
                                       form->btn3->Handle(), form->chk1->Handle(), form->lst1->Handle(),
                                       form->btn4->Handle(), form->btn5->Handle(), form->btnAddFiles->Handle(),
-                                      form->btnAddFolder->Handle()};
+                                      form->btnAddFolder->Handle(), form->chk2->Handle()};
   EXPECT_EQ(order, expected);
 }
 
@@ -299,7 +301,7 @@ TEST_F(MainWindow, TheListsContextMenuOffersTheListCommands) {
   EXPECT_EQ(SendMessageW(form->lst1->Handle(), LB_GETSELCOUNT, 0, 0), 2);
 }
 
-TEST_F(MainWindow, TheMethodAndShowProgressAreRememberedButSwitchesAreNot) {
+TEST_F(MainWindow, TheMethodShowProgressAndVerifyAreRememberedButSwitchesAreNot) {
   {
     auto form = Create();
     Focus(*form, *form->cbb1);
@@ -308,11 +310,14 @@ TEST_F(MainWindow, TheMethodAndShowProgressAreRememberedButSwitchesAreNot) {
     ASSERT_EQ(form->cbb1->ItemIndex(), 5);
     SendMessageW(form->chk1->Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(form->chk1->Checked());
+    SendMessageW(form->chk2->Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(form->chk2->Checked());
   }
   {
     auto form = Create();
     EXPECT_EQ(form->cbb1->ItemIndex(), 5);
     EXPECT_TRUE(form->chk1->Checked());
+    EXPECT_TRUE(form->chk2->Checked());
   }
   {
     auto form = Create({L"/ZERO"});  // the switch wins for this start only

@@ -1,7 +1,12 @@
 // The shred run behind the main window's "&Shredder" button, on real files of the scratch drive.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <chrono>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "app/Confirmation.h"
 #include "app/ShredRun.h"
@@ -97,6 +102,46 @@ TEST_F(ShredRun, ShreddedItemsLeaveTheListAndAMissingOneIsReportedAndStays) {
                                                L"Item 2 of 3 - Wipe file/folder: " + dir / L"folder"}));
   EXPECT_EQ(form->lbl1->Caption(), L"");
   EXPECT_FALSE(form->btn3->Visible());
+}
+
+TEST_F(ShredRun, TheVerifyBoxHasEveryFileReadBack) {
+  for (const bool verify : {false, true}) {
+    WriteFileText(dir / L"one.txt", "secret");
+    auto form = Create({dir / L"one.txt"});
+    form->chk2->SetChecked(verify);
+    TModalCloser closer(L"Information");
+    form->btn1->Click();
+    EXPECT_FALSE(FileExists(dir / L"one.txt"));
+    EXPECT_EQ(form->ShredderObj->OverwritesVerified(), verify ? 1 : 0);
+    EXPECT_EQ(form->ShredderObj->OverwritesUnverified(), verify ? 0 : 1);
+  }
+}
+
+TEST_F(ShredRun, TheReportSavesTheRecordOfTheWholeRun) {
+  WriteFileText(dir / L"one.txt", "secret");
+  auto form = Create({dir / L"one.txt", dir / L"missing.txt"});
+  const std::wstring recordPath = dir / L"record.jsonl";
+  form->ChooseRecordFile = [&] { return recordPath; };
+  // Clicks "Save record..." in the report, then closes it, as a person would.
+  std::thread person([] {
+    for (int tries = 0; tries < 300; ++tries, std::this_thread::sleep_for(std::chrono::milliseconds(30))) {
+      const HWND report = FindWindowW(nullptr, L"Report");
+      if (!report || !IsWindowVisible(report)) continue;
+      const HWND save = FindWindowExW(report, nullptr, L"Button", L"Save record\u2026");
+      if (!save) continue;
+      SendMessageW(save, BM_CLICK, 0, 0);
+      PostMessageW(report, WM_COMMAND, IDOK, 0);
+      return;
+    }
+  });
+  TModalCloser closer(L"Information");
+  form->btn1->Click();
+  person.join();
+  const std::vector<uint8_t> bytes = ReadFileBytes(recordPath);
+  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  std::vector<std::string> results;
+  for (std::string line; std::getline(lines, line);) results.push_back(nlohmann::json::parse(line)["result"]);
+  EXPECT_EQ(results, (std::vector<std::string>{"shredded", "failed"}));
 }
 
 TEST_F(ShredRun, LockedFileStaysListedWhileTheOthersAreShredded) {

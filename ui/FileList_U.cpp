@@ -15,6 +15,8 @@ const TFormLayout FileListLayout = {
          L"This is a placeholder for the title of this report", -1, 0},
         {MakeControl<TButton>, L"pbOK", nullptr, 360, 324, 75, 25, L"OK", 1,
          lfAnchorRightBottom | lfDefault | lfCancel | lfModalOk},
+        {MakeControl<TButton>, L"pbSaveRecord", nullptr, 264, 324, 89, 25, L"Save record\u2026", 4,
+         lfAnchorRightBottom | lfHidden},
         {MakeControl<TPanel>, L"pnlPlaceholder", nullptr, 8, 24, 429, 289, L"pnlPlaceholder", -1, lfAnchorAll},
         {MakeControl<TListBox>, L"lbFiles", L"pnlPlaceholder", 16, 16, 105, 85, L"", 0, lfHidden},
         {MakeControl<TMemo>, L"reReport", L"pnlPlaceholder", 164, 176, 185, 89, L"", 1, lfHidden},
@@ -48,6 +50,7 @@ TFileList_F::TFileList_F(TComponent* owner) : TVelForm(owner) {
   FPickSaveFile = [](HWND owner) { return PickSaveFile(owner, L"Brisan report.txt"); };
   pbCopy->SetOnClick([this] { CopyReport(); });
   pbSave->SetOnClick([this] { pbSaveClick(); });
+  pbSaveRecord = Find<TButton>(L"pbSaveRecord");
   lblTitle = Find<TLabel>(L"lblTitle");
   pnlPlaceholder = Find<TPanel>(L"pnlPlaceholder");
   lbFiles = Find<TListBox>(L"lbFiles");

@@ -16,6 +16,8 @@ public:
   TButton* pbOK;
   TButton* pbCopy;
   TButton* pbSave;
+  // Saves a record of what the report is about; hidden until a report has one to save.
+  TButton* pbSaveRecord;
   TLabel* lblTitle;
   TPanel* pnlPlaceholder;
   TListBox* lbFiles;
