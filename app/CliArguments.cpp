@@ -43,9 +43,15 @@ const wchar_t CliHelpText[] =
     L"  --quiet      no progress line on the console\n"
     L"  --hard-links shred files that have other names (hard links) too, which leaves those names\n"
     L"               empty; without it such files are refused, untouched\n"
+    L"  --no-name-sweep  leave out the name sweep (below)\n"
     L"  --help       show this text\n"
     L"\n"
     L"One line is printed per item (done, failed with the reason, or cancelled), then a summary.\n"
+    L"After shred, free-space and drive-slack, every folder that held a destroyed item (for free-space\n"
+    L"and drive-slack the drive's root) is swept: empty files of long meaningless names are made there\n"
+    L"and deleted, so that the file system's unused index room and freed file records lose the names\n"
+    L"of what was destroyed. The summary then says \"names swept in N folders\"; a folder that cannot\n"
+    L"be swept is a warning with the reason, not a failure.\n"
     L"Ctrl+C cancels at the engine's next check; no further item is started.\n"
     L"\n"
     L"Exit status: 0 everything was done, 1 something failed, 2 usage error, 3 cancelled.\n";
@@ -56,8 +62,8 @@ namespace {
 // place in the list. So it never splits an item or a value the way it would split its own options
 // ("--method=dod", "-hx"), and what reaches the engine is the argument itself, whatever UTF-16 it
 // holds, not a round trip through UTF-8.
-const wchar_t* const OptionNames[] = {L"--",          L"--method", L"--passes", L"--progress", L"--yes",
-                                      L"--hard-links", L"--quiet", L"--help",   L"-h"};
+const wchar_t* const OptionNames[] = {L"--",          L"--method", L"--passes", L"--progress",      L"--yes",
+                                      L"--hard-links", L"--quiet",  L"--help",   L"--no-name-sweep", L"-h"};
 constexpr char StandInMark = '\x01';
 
 // Takes the arguments in the order they were given, as CLI11 hands them over: the options through
@@ -196,6 +202,7 @@ TCliArguments ParseCliArguments(const std::vector<std::wstring>& args) {
                                     {"--yes", &options.Yes},
                                     {"--hard-links", &options.HardLinks},
                                     {"--quiet", &options.Quiet},
+                                    {"--no-name-sweep", &options.NoNameSweep},
                                     {"-h,--help", &options.Help}})
     app.add_flag_function(name, inOrder([&reader, field](int64_t) { reader.TakeFlag(*field); }))->trigger_on_parse();
 

@@ -17,6 +17,7 @@ struct TCliOptions {
   bool Yes = false;
   bool HardLinks = false;
   bool Quiet = false;
+  bool NoNameSweep = false;
   bool Help = false;  // the rest is not checked then
 };
 

@@ -153,6 +153,9 @@ void TForm1::btn1Click() {
     }
   }
 
+  // The folders that held the items lose the names of what was destroyed in them.
+  ShredderObj->SweepNames();
+
   if (beenden) {
     Application().Terminate();
   } else if (!FCloseAfterRun) {

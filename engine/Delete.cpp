@@ -77,6 +77,7 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
   FLeftAs.clear();
   const std::wstring name = ItemLongForm(given);
   try {
+    NoteFolderToSweep(FolderOf(name), 1);
     switch (LinkKindOf(name)) {
       case TLinkKind::Link: {
         // Neither renamed nor walked: a rename or a walk would reach whatever the link leads to.
@@ -175,4 +176,9 @@ TShredResult TShredder::StillThere(const std::wstring& path) {
   NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
   FLeftAs = ItemDisplayForm(path);
   return srError;
+}
+
+size_t ShredderSupport::LongNameLength(const std::wstring& folder) {
+  const std::wstring longPath = LongPathIn(folder);
+  return longPath.size() > folder.size() ? longPath.size() - folder.size() : 0;
 }

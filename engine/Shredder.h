@@ -166,6 +166,15 @@ public:
   // renamed before the step failed); empty when it is gone or the step did not run.
   const std::wstring& LeftAs() const { return FLeftAs; }
 
+  // Whether the folders in which the deletion step renamed items are noted for SweepNames. On by default.
+  bool NameSweep() const { return FNameSweep; }
+  void SetNameSweep(bool value) { FNameSweep = value; }
+  // What SweepNames did: how many folders it swept, and for each folder it could not sweep, why.
+  struct TNameSweepResult {
+    int32_t Swept = 0;
+    std::vector<std::wstring> Warnings;
+  };
+
   // Result of the most recent item overwrite; 0 before the first.
   TShredResult LastIntShredResult() const { return FLastIntShredResult; }
 
@@ -213,6 +222,17 @@ public:
   // succeeded. A key without a root prefix, or a whole root, is left alone with a reason. Throws
   // Exception when a value cannot be overwritten.
   void DestroyRegKey(const std::wstring& key);
+
+  // Notes a folder for the next SweepNames, with how many names of destroyed items it held (nothing
+  // while NameSweep is off). The deletion step notes the folder of every item it renames; a host notes
+  // a drive's root after wiping its free space or slack.
+  void NoteFolderToSweep(const std::wstring& folder, int64_t names);
+  // Fills every folder noted since the last sweep with empty files of the deletion step's longest
+  // name and deletes them again, so that neither the folder's index nor the file system's freed
+  // records keep the names of the items destroyed there; then forgets the folders. A folder that is
+  // gone (a destroyed folder) counts towards the nearest folder above it that is still there. Files
+  // that a crashed sweep left are removed. Hosts call it after the last item of a run.
+  TNameSweepResult SweepNames();
 
   // --- Building blocks (public so that hosts and tests can reach them) -------------------
   TShredResult OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent,
@@ -284,6 +304,9 @@ private:
   // Renames the item to a random name of its length, then through a long name to a free one-letter
   // name, so that no directory entry keeps its old name; the name it ends under (failed renames leave it).
   std::wstring WipeName(const std::wstring& name);
+  // Sweeps one folder (with its trailing backslash) that held the names; false with the warning when
+  // it could not be swept in full.
+  bool SweepFolder(const std::wstring& folder, int64_t names, std::wstring& warning);
   // Deletes each entry of the folder through the deletion step, then the folder itself.
   TShredResult DeleteFolderWithEntries(const std::wstring& folder);
   // Cuts the file to no length, stamps it with the earliest DOS date and deletes it.
@@ -329,5 +352,7 @@ private:
   int64_t FFreeSpaceReserve = 0;
   std::wstring FLeftAs;
   int FOperationDepth = 0;
+  bool FNameSweep = true;
+  std::map<std::wstring, int64_t> FFoldersToSweep;  // folder (\\?\ form, trailing backslash) -> names held
   std::map<wchar_t, uint32_t> FClusterSizes;  // by drive letter, for the current operation only
 };

@@ -42,11 +42,12 @@ const TCase Cases[] = {
     {"OnlyOptions", {L"--yes", L"--progress"}, L"no command given"},
     {"DefaultsForACommand", {L"shred", L"a"}, Gives(L"shred", {L"a"})},
     {"EveryOption",
-     {L"--method", L"dod", L"--passes", L"7", L"--progress", L"--yes", L"--hard-links", L"--quiet", L"shred", L"a", L"b"},
+     {L"--method", L"dod", L"--passes", L"7", L"--progress", L"--yes", L"--hard-links", L"--quiet", L"--no-name-sweep",
+      L"shred", L"a", L"b"},
      Gives(L"shred", {L"a", L"b"}, [](TCliOptions& o) {
        o.Method = smUSDOD_E;
        o.Passes = 7;
-       o.Progress = o.Yes = o.HardLinks = o.Quiet = true;
+       o.Progress = o.Yes = o.HardLinks = o.Quiet = o.NoNameSweep = true;
      })},
     {"MethodOnes", {L"--method", L"ones", L"slack", L"f"}, Gives(L"slack", {L"f"}, [](TCliOptions& o) { o.Method = smOnes; })},
     {"MethodGutmann", {L"--method", L"gutmann", L"shred", L"a"},
@@ -104,7 +105,8 @@ const TCase Cases[] = {
 };
 
 auto Fields(const TCliOptions& o) {
-  return std::tie(o.Command, o.Items, o.Method, o.Passes, o.Progress, o.Yes, o.HardLinks, o.Quiet, o.Help);
+  return std::tie(o.Command, o.Items, o.Method, o.Passes, o.Progress, o.Yes, o.HardLinks, o.Quiet, o.NoNameSweep,
+                  o.Help);
 }
 
 class CliArguments : public testing::TestWithParam<TCase> {};
