@@ -101,16 +101,20 @@ run_case() {
     [ -s "$WORK/left" ] && printf ' (%s)' "$(cut -f2 "$WORK/left" | tr '\n' ' ' | sed 's/ $//')")"
 }
 
-for case in folder tree lengths unicode large; do
+# Each case with the places where shredded names may stay after the sweep, because its files cannot
+# reach them: the folder's own record, where its index lay until the deletion step's long names moved
+# it to an index block; in a tree, the freed index blocks of the destroyed folders; in a large folder,
+# the unused halves of index blocks that its growth split (the sweep's names all sort into one place
+# of the index). Anywhere else, the freed file records above all, no name may stay.
+for spec in "folder folder-record" "tree folder-record index" "lengths folder-record" "unicode folder-record" \
+            "large folder-record index"; do
+  read -r case allowed <<<"$spec"
   run_case ntfs $case no-sweep
   run_case ntfs $case sweep
-  # The freed file records are taken by the sweep's files: no name may stay in a file's record.
-  ! grep -q -E '(free|file)-record:' "$WORK/left" ||
-    fail "ntfs $case: names left in file records: $(grep -E '(free|file)-record:' "$WORK/left" | head -n 3)"
+  for place in $(cut -f2 "$WORK/left" | tr ' ' '\n' | cut -d: -f1 | sort -u); do
+    [[ " $allowed " == *" $place "* ]] || fail "ntfs $case: names left in $place: $(grep "$place:" "$WORK/left" | head -n 3)"
+  done
 done
-echo "  (folder-record: the folder's own record, where its index lay until the deletion step's long"
-echo "   names moved it to an index block; index: unused halves of index blocks that the folder's growth"
-echo "   split, and the freed blocks of destroyed folders; the sweep's entries reach neither)"
 
 run_case ext4 folder sweep
 echo "  (ext4: the journal keeps copies of the folder's blocks as they were, which no program can reach)"
