@@ -5,10 +5,11 @@
 #  (b) a tree of 2,000 files of 1,000 bytes, one pseudorandom pass: brisan-cli shred,
 #      GNU shred -u -n 1, srm -ll -r; and the Wine server requests per small file;
 #  (c) 200 files of 64 KiB, the same three;
-#  (e) the name sweep's share of a run: 2,000 files of 1,000 bytes in 2 folders, and one file in a folder
-#      of 10,000 entries, each shredded with and without the sweep;
 #  (d) the free space of a 256 MiB ext4 drive (4 KiB blocks) and of a 64 MiB one (1 KiB blocks, with
-#      its journal): brisan-cli free-space (one pseudorandom pass), sfill -ll; time and bytes written.
+#      its journal): brisan-cli free-space (one pseudorandom pass), sfill -ll; time and bytes written;
+#  (e) the name sweep's share of a run (measured before (d), on the drive of (a) to (c)): 2,000 files
+#      of 1,000 bytes in 2 folders, and one file in a folder of 10,000 entries, each shredded with and
+#      without the sweep.
 # Server requests are counted from a traced run (a run that starts the server with WINEDEBUG=+server
 # gets one line per request on its standard error): a run on 200 files less a run on one file, over
 # 199.
@@ -105,13 +106,16 @@ fill_folders() {
   done
   sync
 }
-# sweep_share LABEL SETUP ITEMS...: times brisan-cli shred of the items after SETUP, with and without
-# the sweep, and prints the sweep's share of the run.
+# sweep_share LABEL SETUP ITEMS...: times brisan-cli shred of the items after SETUP, without and with
+# the sweep, twice each in turn (the first run meets cold caches), and prints the sweep's share of the
+# run from the faster time of each.
 sweep_share() {
-  local label=$1 setup=$2 with without; shift 2
+  local label=$1 setup=$2 with=1e9 without=1e9 t; shift 2
   echo "$label"
-  eval "$setup"; without=$(seconds brisan_cli --method random --no-name-sweep shred "$@")
-  eval "$setup"; with=$(seconds brisan_cli --method random shred "$@")
+  for _ in 1 2; do
+    eval "$setup"; t=$(seconds brisan_cli --method random --no-name-sweep shred "$@"); without=$(awk -v a="$t" -v b="$without" 'BEGIN{print (a < b) ? a : b}')
+    eval "$setup"; t=$(seconds brisan_cli --method random shred "$@"); with=$(awk -v a="$t" -v b="$with" 'BEGIN{print (a < b) ? a : b}')
+  done
   awk -v a="$with" -v b="$without" 'BEGIN{printf "  with the sweep %8.3f s, without %8.3f s: the sweep takes %.1f%% of the run\n", a, b, (a - b) / a * 100}'
 }
 sweep_share "(e) the name sweep: 2,000 files of 1,000 bytes in 2 folders" "fill_folders 2000 2" 'W:\sweep\d1' 'W:\sweep\d2'
