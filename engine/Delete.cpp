@@ -77,7 +77,6 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
   FLeftAs.clear();
   const std::wstring name = ItemLongForm(given);
   try {
-    NoteFolderToSweep(FolderOf(name), 1);
     switch (LinkKindOf(name)) {
       case TLinkKind::Link: {
         // Neither renamed nor walked: a rename or a walk would reach whatever the link leads to.
@@ -114,6 +113,7 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
 
 std::wstring TShredder::WipeName(const std::wstring& name) {
   const std::wstring folder = FolderOf(name);
+  NoteFolderToSweep(folder, 1);
   std::wstring named = name;
   const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
   // Failed renames are no errors: the item goes on under the name it has.

@@ -284,6 +284,9 @@ private:
   // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
   // for any other exception, foreign ones included.
   TShredResult Guarded(const std::function<bool()>& step, const std::wstring& failureText, const std::wstring& path);
+  // Sweeps one folder (with its trailing backslash) that held the names; false with the warning when
+  // it could not be swept in full.
+  bool SweepFolder(const std::wstring& folder, int64_t names, std::wstring& warning);
   // Shows an operation's progress unless it is silent; null when nothing is shown.
   std::unique_ptr<IShredProgress> ShowProgress(bool silent, TProgressKind kind, const std::wstring& title = {},
                                                int64_t max = 0);
@@ -304,9 +307,6 @@ private:
   // Renames the item to a random name of its length, then through a long name to a free one-letter
   // name, so that no directory entry keeps its old name; the name it ends under (failed renames leave it).
   std::wstring WipeName(const std::wstring& name);
-  // Sweeps one folder (with its trailing backslash) that held the names; false with the warning when
-  // it could not be swept in full.
-  bool SweepFolder(const std::wstring& folder, int64_t names, std::wstring& warning);
   // Deletes each entry of the folder through the deletion step, then the folder itself.
   TShredResult DeleteFolderWithEntries(const std::wstring& folder);
   // Cuts the file to no length, stamps it with the earliest DOS date and deletes it.
