@@ -50,10 +50,16 @@ const wchar_t CliHelpText[] =
     L"  --strict     shred: refuse, untouched, items with a warning (compressed, sparse, encrypted or\n"
     L"               offline files, solid-state and network drives), which are otherwise shredded\n"
     L"               with the warning\n"
+    L"  --no-name-sweep  leave out the name sweep (below)\n"
     L"  --help       show this text\n"
     L"\n"
     L"One line is printed per item (done, failed with the reason, or cancelled), a line for each of its\n"
     L"warnings, then a summary.\n"
+    L"After shred, free-space and drive-slack, every folder that held a destroyed item (for free-space\n"
+    L"and drive-slack the drive's root) is swept: empty files of long meaningless names are made there\n"
+    L"and deleted, so that the file system's unused index room and freed file records lose the names\n"
+    L"of what was destroyed. The summary then says \"names swept in N folders\"; a folder that cannot\n"
+    L"be swept is a warning with the reason, not a failure.\n"
     L"Ctrl+C cancels at the engine's next check; no further item is started.\n"
     L"\n"
     L"Exit status: 0 everything was done, 1 something failed, 2 usage error, 3 cancelled.\n";
@@ -64,8 +70,9 @@ namespace {
 // place in the list. So it never splits an item or a value the way it would split its own options
 // ("--method=dod", "-hx"), and what reaches the engine is the argument itself, whatever UTF-16 it
 // holds, not a round trip through UTF-8.
-const wchar_t* const OptionNames[] = {L"--",       L"--method", L"--passes", L"--progress", L"--yes", L"--hard-links",
-                                      L"--quiet",  L"--verify", L"--strict", L"--report",   L"--help", L"-h"};
+const wchar_t* const OptionNames[] = {L"--",       L"--method", L"--passes", L"--progress", L"--yes",
+                                      L"--hard-links", L"--quiet", L"--verify", L"--strict", L"--report",
+                                      L"--no-name-sweep", L"--help", L"-h"};
 constexpr char StandInMark = '\x01';
 
 // Takes the arguments in the order they were given, as CLI11 hands them over: the options through
@@ -221,6 +228,7 @@ TCliArguments ParseCliArguments(const std::vector<std::wstring>& args) {
                                     {"--quiet", &options.Quiet},
                                     {"--verify", &options.Verify},
                                     {"--strict", &options.Strict},
+                                    {"--no-name-sweep", &options.NoNameSweep},
                                     {"-h,--help", &options.Help}})
     app.add_flag_function(name, inOrder([&reader, field](int64_t) { reader.TakeFlag(*field); }))->trigger_on_parse();
 

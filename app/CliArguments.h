@@ -20,6 +20,7 @@ struct TCliOptions {
   bool Verify = false;
   bool Strict = false;
   std::wstring Report;  // the record file; empty for none
+  bool NoNameSweep = false;
   bool Help = false;  // the rest is not checked then
 };
 

@@ -258,6 +258,8 @@ void TForm1::btn1Click() {
   }
 
   taskbar.SetProgress(done, items.size());
+  // The folders that held the items lose the names of what was destroyed in them.
+  ShredderObj->SweepNames();
   // Keys pressed during the run are handled while the window still holds its dialog keys, not by
   // the window that comes back after it.
   Application().ProcessMessages();

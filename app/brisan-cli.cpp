@@ -77,6 +77,18 @@ private:
   bool FFailed = false;
 };
 
+// Sweeps the names out of the folders that the command noted, and says how that went: a folder that
+// could not be swept is a warning, not a failure of the command.
+void SweepNames(TShredder& shredder) {
+  if (!shredder.NameSweep()) return;
+  const TShredder::TNameSweepResult sweep = shredder.SweepNames();
+  for (const std::wstring& warning : sweep.Warnings) PrintLine(L"warning: " + warning);
+  PrintLine(L"names swept in " + std::to_wstring(sweep.Swept) + L" folders");
+}
+
+// Notes the root of the drive ("X:") for the name sweep after a command on the whole drive.
+void NoteRootToSweep(TShredder& shredder, const std::wstring& drive) { shredder.NoteFolderToSweep(drive + L"\\", 0); }
+
 int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFile) {
   int shredded = 0, failed = 0, cancelled = 0, skipped = 0;
   TShredRecord record(recordFile, shredder);
@@ -116,6 +128,7 @@ int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFi
   }
   PrintLine(std::to_wstring(shredded) + L" shredded, " + std::to_wstring(failed) + L" failed, " +
             std::to_wstring(cancelled) + L" cancelled" + (skipped ? L", " + std::to_wstring(skipped) + L" skipped" : L""));
+  SweepNames(shredder);
   if (cancelled || skipped) return ecCancelled;
   return failed || record.Failed() ? ecFailed : ecAllDone;
 }
@@ -149,8 +162,11 @@ int FreeSpace(TShredder& shredder, const TCliOptions& options) {
   if (drive.empty()) return ecFailed;
   const TShredResult result = shredder.OverwriteDriveFreeSpace(drive[0], Silent(options));
   const int64_t reserve = shredder.FreeSpaceReserve();
-  return Report(shredder, result, L"free space overwritten",
-                reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
+  const int code = Report(shredder, result, L"free space overwritten",
+                          reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
+  NoteRootToSweep(shredder, drive);
+  SweepNames(shredder);
+  return code;
 }
 
 int DriveSlack(TShredder& shredder, const TCliOptions& options) {
@@ -161,6 +177,8 @@ int DriveSlack(TShredder& shredder, const TCliOptions& options) {
   const TShredResult result = shredder.OverwriteDirFileSlacks(root, nullptr, failedFiles);
   for (const std::wstring& file : failedFiles) PrintLine(L"failed: " + (file.empty() ? L"(a file that vanished)" : file));
   PrintLine(std::to_wstring(failedFiles.size()) + L" files of " + root + L" could not have their slack overwritten");
+  NoteRootToSweep(shredder, drive);
+  SweepNames(shredder);
   if (result == srUserCancel) {
     PrintLine(L"cancelled: " + root);
     return ecCancelled;
@@ -234,6 +252,7 @@ int wmain(int argc, wchar_t** argv) {
   shredder.SetIntPasses(options.Passes);
   shredder.SetShredHardLinks(options.HardLinks);
   shredder.SetVerify(options.Verify);
+  shredder.SetNameSweep(!options.NoNameSweep);
   // Only --progress shows windows; without them there is nothing to show or to pump messages for.
   if (!options.Progress) shredder.SetDisplay(Silent(options) ? TProgressDisplay{} : ConsoleProgressLine());
   shredder.SetOnCheckForUserCancel([](TShredder*, bool& userCancelled) { userCancelled = userCancelled || ConsoleCancel; });

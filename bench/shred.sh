@@ -8,7 +8,10 @@
 #      the Wine server requests per small file;
 #  (c) 200 files of 64 KiB, the same three;
 #  (d) the free space of a 256 MiB ext4 drive (4 KiB blocks) and of a 64 MiB one (1 KiB blocks, with
-#      its journal): brisan-cli free-space (one pseudorandom pass), sfill -ll; time and bytes written.
+#      its journal): brisan-cli free-space (one pseudorandom pass), sfill -ll; time and bytes written;
+#  (e) the name sweep's share of a run (measured before (d), on the drive of (a) to (c)): 2,000 files
+#      of 1,000 bytes in 2 folders, and one file in a folder of 10,000 entries, each shredded with and
+#      without the sweep.
 # Server requests are counted from a traced run (a run that starts the server with WINEDEBUG=+server
 # gets a line for each request, "name( fields )", and one for its reply, "name() = status"): the
 # requests of a run on 200 files less those of a run on one file, over 199. Each request is one round
@@ -102,6 +105,35 @@ echo "  Wine server requests per small file: $(( (many - one) / 199 )) (200 file
 "$WINELOADER" cmd /c exit >/dev/null 2>&1
 
 small_files "(c) 200 files of 64 KiB" 200 65536
+
+# The name sweep's share of a run: the same run with and without the sweep, on the same fresh files.
+# fill_folders COUNT FOLDERS: COUNT files of 1,000 bytes spread over the folders d1, d2, ... of sweep.
+fill_folders() {
+  local count=$1 folders=$2 d f
+  rm -rf "$mnt/sweep"
+  for d in $(seq 1 "$folders"); do
+    mkdir -p "$mnt/sweep/d$d"
+    for f in $(seq 1 $((count / folders))); do head -c 1000 /dev/urandom > "$mnt/sweep/d$d/f$f"; done
+  done
+  sync
+}
+# sweep_share LABEL SETUP ITEMS...: times brisan-cli shred of the items after SETUP, without and with
+# the sweep, twice each in turn (the first run meets cold caches), and prints the sweep's share of the
+# run from the faster time of each.
+sweep_share() {
+  local label=$1 setup=$2 with=1e9 without=1e9 t; shift 2
+  echo "$label"
+  for _ in 1 2; do
+    eval "$setup"; t=$(seconds brisan_cli --method random --no-name-sweep shred "$@"); without=$(awk -v a="$t" -v b="$without" 'BEGIN{print (a < b) ? a : b}')
+    eval "$setup"; t=$(seconds brisan_cli --method random shred "$@"); with=$(awk -v a="$t" -v b="$with" 'BEGIN{print (a < b) ? a : b}')
+  done
+  awk -v a="$with" -v b="$without" 'BEGIN{printf "  with the sweep %8.3f s, without %8.3f s: the sweep takes %.1f%% of the run\n", a, b, (a - b) / a * 100}'
+}
+sweep_share "(e) the name sweep: 2,000 files of 1,000 bytes in 2 folders" "fill_folders 2000 2" 'W:\sweep\d1' 'W:\sweep\d2'
+# One file beside 9,999 others: only the one is shredded, its folder swept.
+sweep_share "(e) the name sweep: one file in a folder of 10,000 entries" \
+  "[ -e '$mnt/sweep/d1/f10000' ] || fill_folders 10000 1; head -c 1000 /dev/urandom > '$mnt/sweep/d1/f1'" 'W:\sweep\d1\f1'
+rm -rf "$mnt/sweep"
 
 release_image ext4 "$WORK" W
 # written_by DEVICE COMMAND...: runs the command and prints the bytes written to the block device

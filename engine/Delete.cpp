@@ -136,6 +136,7 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
 
 std::wstring TShredder::WipeName(const std::wstring& name, const TMoveItem& move) {
   const std::wstring folder = FolderOf(name);
+  NoteFolderToSweep(folder, 1);
   std::wstring named = name;
   const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
   // Failed renames are no errors: the item goes on under the name it has.
@@ -215,4 +216,9 @@ TShredResult TShredder::StillThere(const std::wstring& path) {
   NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
   FLeftAs = ItemDisplayForm(path);
   return srError;
+}
+
+size_t ShredderSupport::LongNameLength(const std::wstring& folder) {
+  const std::wstring longPath = LongPathIn(folder);
+  return longPath.size() > folder.size() ? longPath.size() - folder.size() : 0;
 }

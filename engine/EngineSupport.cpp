@@ -53,11 +53,6 @@ std::wstring LongElementsOf(const std::wstring& path) {
   return result;
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
 // The same as the public one, opening the file for the question; where asked, the names of the file are
 // counted through the same handle (0 where that cannot be told).
 bool OpensUnderAnotherName(const std::wstring& path, DWORD* names) {
@@ -72,6 +67,11 @@ bool OpensUnderAnotherName(const std::wstring& path, DWORD* names) {
 bool OpensUnderAnotherName(HANDLE file, const std::wstring& path) {
   const std::wstring opened = FinalPathOf(file);
   return !opened.empty() && !SameName(opened, LongElementsOf(ItemLongForm(path)));
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 TFileIdentity FileIdentityOf(const std::wstring& path) {

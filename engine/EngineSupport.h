@@ -81,7 +81,14 @@ std::wstring FillCommandTemplate(const std::wstring& commandTemplate, const std:
 // waiting for it. 0 on success, else the system's error.
 DWORD StartProgram(const std::wstring& commandLine);
 
+// Whether two names are the same to the system: compared without case, character by character.
+bool SameName(const std::wstring& a, const std::wstring& b);
+
 // The short (8.3) form of an existing path; the path itself where there is none to be had.
 std::wstring ShortPathOrSelf(const std::wstring& path);
+
+// Length of the long name that the deletion step moves an item through in the folder (with its
+// trailing backslash): 249 characters, fewer where the path would pass 260 characters.
+size_t LongNameLength(const std::wstring& folder);
 
 }  // namespace ShredderSupport

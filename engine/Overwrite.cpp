@@ -91,16 +91,28 @@ uint32_t TShredder::SlackClusterSizeOf(const std::wstring& path) {
   return clusterSize == 1 ? FallbackClusterSize : clusterSize;
 }
 
+namespace {
+
+// The short form of the path where it leads back to the path itself, else the path. Some systems
+// (Wine) make short names from a hash of the long name, which two names of a folder can share; the
+// short name then opens whichever of them comes first.
+std::wstring ShortFormIfUnique(const std::wstring& path) {
+  const std::wstring shortPath = ShortPathOrSelf(path);
+  return shortPath == path || SameName(VelToLongPath(shortPath), path) ? shortPath : path;
+}
+
+}  // namespace
+
 std::wstring TShredder::ShortFormOf(const std::wstring& path) {
   const size_t cut = path.rfind(L'\\');
-  if (FOperationDepth == 0 || cut == std::wstring::npos || cut <= ItemRootLength(path)) return ShortPathOrSelf(path);
+  if (FOperationDepth == 0 || cut == std::wstring::npos || cut <= ItemRootLength(path)) return ShortFormIfUnique(path);
   const std::wstring folder = path.substr(0, cut);
   auto known = FShortFolders.find(folder);
-  if (known == FShortFolders.end()) known = FShortFolders.emplace(folder, ShortPathOrSelf(folder)).first;
+  if (known == FShortFolders.end()) known = FShortFolders.emplace(folder, ShortFormIfUnique(folder)).first;
   std::wstring name = path.substr(cut + 1);
   if (!VelIsShortName(name)) {
     const std::wstring shortName = VelShortElementName(path);
-    if (!shortName.empty()) name = shortName;
+    if (!shortName.empty() && SameName(VelLongElementName(folder + L"\\" + shortName), name)) name = shortName;
   }
   return known->second + L"\\" + name;
 }

@@ -192,6 +192,15 @@ public:
   // renamed before the step failed); empty when it is gone or the step did not run.
   const std::wstring& LeftAs() const { return FLeftAs; }
 
+  // Whether the folders in which the deletion step renamed items are noted for SweepNames. On by default.
+  bool NameSweep() const { return FNameSweep; }
+  void SetNameSweep(bool value) { FNameSweep = value; }
+  // What SweepNames did: how many folders it swept, and for each folder it could not sweep, why.
+  struct TNameSweepResult {
+    int32_t Swept = 0;
+    std::vector<std::wstring> Warnings;
+  };
+
   // Result of the most recent item overwrite; 0 before the first.
   TShredResult LastIntShredResult() const { return FLastIntShredResult; }
 
@@ -239,6 +248,17 @@ public:
   // succeeded. A key without a root prefix, or a whole root, is left alone with a reason. Throws
   // Exception when a value cannot be overwritten.
   void DestroyRegKey(const std::wstring& key);
+
+  // Notes a folder for the next SweepNames, with how many names of destroyed items it held (nothing
+  // while NameSweep is off). The deletion step notes the folder of every item it renames; a host notes
+  // a drive's root after wiping its free space or slack.
+  void NoteFolderToSweep(const std::wstring& folder, int64_t names);
+  // Fills every folder noted since the last sweep with empty files of the deletion step's longest
+  // name and deletes them again, so that neither the folder's index nor the file system's freed
+  // records keep the names of the items destroyed there; then forgets the folders. A folder that is
+  // gone (a destroyed folder) counts towards the nearest folder above it that is still there. Files
+  // that a crashed sweep left are removed. Hosts call it after the last item of a run.
+  TNameSweepResult SweepNames();
 
   // --- Building blocks (public so that hosts and tests can reach them) -------------------
   TShredResult OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent,
@@ -295,6 +315,9 @@ private:
   // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
   // for any other exception, foreign ones included.
   TShredResult Guarded(const std::function<bool()>& step, const std::wstring& failureText, const std::wstring& path);
+  // Sweeps one folder (with its trailing backslash) that held the names; false with the warning when
+  // it could not be swept in full.
+  bool SweepFolder(const std::wstring& folder, int64_t names, std::wstring& warning);
   // Shows an operation's progress unless it is silent; null when nothing is shown.
   std::unique_ptr<IShredProgress> ShowProgress(bool silent, TProgressKind kind, const std::wstring& title = {},
                                                int64_t max = 0);
@@ -305,8 +328,9 @@ private:
   // The cluster size against which a file's slack is reckoned: ClusterSizeOf, or 128 KiB where the drive
   // cannot say.
   uint32_t SlackClusterSizeOf(const std::wstring& path);
-  // The short form of an existing path (the path itself where it has none), with the short form of each
-  // folder asked once within the current operation and none asked of a name that is its own.
+  // The short form of an existing path (the path itself where it has none, or where its short form
+  // would lead to another item), with the short form of each folder asked once within the current
+  // operation and none asked of a name that is its own.
   std::wstring ShortFormOf(const std::wstring& path);
   // Raises the user's cancel when one of the sources asks for it.
   void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
@@ -377,6 +401,8 @@ private:
   int64_t FFreeSpaceReserve = 0;
   std::wstring FLeftAs;
   int FOperationDepth = 0;
+  bool FNameSweep = true;
+  std::map<std::wstring, int64_t> FFoldersToSweep;  // folder (\\?\ form, trailing backslash) -> names held
   std::map<wchar_t, uint32_t> FClusterSizes;  // by drive letter, for the current operation only
   std::map<std::wstring, std::wstring> FShortFolders;  // short forms by folder, for the current operation only
 };

@@ -42,11 +42,12 @@ const TCase Cases[] = {
     {"OnlyOptions", {L"--yes", L"--progress"}, L"no command given"},
     {"DefaultsForACommand", {L"shred", L"a"}, Gives(L"shred", {L"a"})},
     {"EveryOption",
-     {L"--method", L"dod", L"--passes", L"7", L"--progress", L"--yes", L"--hard-links", L"--quiet", L"shred", L"a", L"b"},
+     {L"--method", L"dod", L"--passes", L"7", L"--progress", L"--yes", L"--hard-links", L"--quiet", L"--no-name-sweep",
+      L"shred", L"a", L"b"},
      Gives(L"shred", {L"a", L"b"}, [](TCliOptions& o) {
        o.Method = smUSDOD_E;
        o.Passes = 7;
-       o.Progress = o.Yes = o.HardLinks = o.Quiet = true;
+       o.Progress = o.Yes = o.HardLinks = o.Quiet = o.NoNameSweep = true;
      })},
     {"VerifyReportStrict", {L"--verify", L"--report", L"S:\\rec.jsonl", L"--strict", L"shred", L"a"},
      Gives(L"shred", {L"a"}, [](TCliOptions& o) {
@@ -120,7 +121,7 @@ const TCase Cases[] = {
 
 auto Fields(const TCliOptions& o) {
   return std::tie(o.Command, o.Items, o.Method, o.Passes, o.Progress, o.Yes, o.HardLinks, o.Quiet, o.Verify, o.Strict,
-                  o.Report, o.Help);
+                  o.Report, o.NoNameSweep, o.Help);
 }
 
 class CliArguments : public testing::TestWithParam<TCase> {};

@@ -202,6 +202,32 @@ TEST(DestroyFileOrDir, ARenameThatTheFileSystemRefusesLeavesTheNameItHasAndTheFi
   EXPECT_EQ(ReadFileBytes(dir / inTheWay + L"\\inside.txt"), std::vector<uint8_t>({'s', 't', 'a', 'y', 's'}));
 }
 
+TEST(DestroyFileOrDir, AShortNameThatAnotherFileSharesIsNotUsed) {
+  // Wine makes short names from a 15-bit hash of the long name: among names that start alike two soon
+  // share one, and the short name opens whichever comes first in the folder.
+  ScratchDir dir;
+  std::map<std::wstring, std::wstring> longOfShort;
+  std::wstring chosen, other;
+  for (int i = 0; i < 3000 && chosen.empty(); ++i) {
+    const std::wstring path = dir / (L"doc" + std::to_wstring(i) + L" secret letter.txt");
+    WriteFileText(path, "keep " + std::to_string(i));
+    const std::wstring shortPath = VelToShortPath(path);
+    const auto [found, added] = longOfShort.emplace(shortPath, path);
+    if (added) continue;
+    // The one of the two that the short name does not lead to.
+    const bool leadsToNew = VelLongElementName(shortPath) == path.substr(path.rfind(L'\\') + 1);
+    chosen = leadsToNew ? found->second : path;
+    other = leadsToNew ? path : found->second;
+  }
+  if (chosen.empty()) GTEST_SKIP() << "this system gives every name a short name of its own";
+  const std::vector<uint8_t> otherBytes = ReadFileBytes(other);
+
+  RecordingShredder r;
+  EXPECT_EQ(r.shredder.DestroyFileOrDir(chosen, false, true, false), srSuccess) << Narrow(r.shredder.FailureReason());
+  EXPECT_FALSE(FileExists(chosen)) << Narrow(chosen);
+  EXPECT_EQ(ReadFileBytes(other), otherBytes) << Narrow(other);
+}
+
 TEST(DestroyFileOrDir, AMissingItemIsAnErrorAndTouchesNothing) {
   ScratchDir dir;
   WriteFileText(dir / L"neighbour.txt", "stays");

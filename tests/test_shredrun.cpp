@@ -110,7 +110,7 @@ TEST_F(ShredRun, TheVerifyBoxHasEveryFileReadBack) {
     auto form = Create({dir / L"one.txt"});
     form->chk2->SetChecked(verify);
     TModalCloser closer(L"Information");
-    form->btn1->Click();
+    RunConfirmed(*form);
     EXPECT_FALSE(FileExists(dir / L"one.txt"));
     EXPECT_EQ(form->ShredderObj->OverwritesVerified(), verify ? 1 : 0);
     EXPECT_EQ(form->ShredderObj->OverwritesUnverified(), verify ? 0 : 1);
@@ -135,7 +135,7 @@ TEST_F(ShredRun, TheReportSavesTheRecordOfTheWholeRun) {
     }
   });
   TModalCloser closer(L"Information");
-  form->btn1->Click();
+  RunConfirmed(*form);
   person.join();
   const std::vector<uint8_t> bytes = ReadFileBytes(recordPath);
   std::istringstream lines(std::string(bytes.begin(), bytes.end()));

@@ -82,3 +82,34 @@ count_marker() { grep -c -a -F -- "<$2>" "$1" || true; }
 brisan_cli() { "$WINELOADER" "$BUILD_DIR/brisan-cli.exe" "$@"; }
 
 fail() { echo "FAIL: $*"; FAILED=1; }
+
+# names_on IMAGE LIST [JOURNAL]: the names of the file LIST (one a line, UTF-8) that occur in the raw
+# image, as UTF-16 (how NTFS stores them) or as UTF-8 (ext4), one a line with where the copies lie:
+# "free-record", "file-record" or "folder-record" (records of NTFS's file table: free, or in use by a
+# file or a folder), "index" (an NTFS index block), "journal" (a 4 KiB block listed, one number a line,
+# in the file JOURNAL) or "other".
+names_on() {
+  perl -e '
+    use strict; use warnings; use Encode;
+    my ($image, $list, $journal) = @ARGV;
+    open my $in, "<:raw", $image or die "$image: $!"; local $/; my $data = <$in>; close $in;
+    open my $names, "<:raw", $list or die "$list: $!"; my @names = grep { length } split /\n/, <$names>;
+    my %journal;
+    if ($journal) { open my $j, "<", $journal or die "$journal: $!"; $journal{$_ + 0} = 1 for grep { /\d/ } split /\s+/, <$j>; }
+    sub place { my $at = shift;
+      my $record = $at - $at % 1024;
+      if (substr($data, $record, 4) eq "FILE") {
+        my $flags = unpack("v", substr($data, $record + 0x16, 2));
+        return !($flags & 1) ? "free-record" : ($flags & 2) ? "folder-record" : "file-record"; }
+      return "index" if substr($data, $at - $at % 4096, 4) eq "INDX";
+      return "journal" if $journal{int($at / 4096)};
+      return "other"; }
+    for my $name (@names) {
+      my %places;
+      for my $form ($name, encode("UTF-16LE", decode("UTF-8", $name))) {
+        my $at = -1;
+        $places{place($at)}++ while ($at = index($data, $form, $at + 1)) >= 0;
+      }
+      print "$name\t", join(" ", map { "$_:$places{$_}" } sort keys %places), "\n" if %places;
+    }' "$@"
+}

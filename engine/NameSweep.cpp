@@ -1,0 +1,163 @@
+// The name sweep. Renaming an item before it is deleted does not take its name off the disk: NTFS keeps
+// copies of index entries in the unused end of the folder's index blocks, and the file's own record,
+// once freed, still holds its names. New files take the freed records (the lowest free ones first) and
+// their entries take the index's unused room, so empty files of long meaningless names, made and
+// deleted in the folder, leave only their own names behind.
+#include "engine/NameSweep.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/Handles.h"
+#include "engine/EngineSupport.h"
+#include "engine/Shredder.h"
+#include "ui/Veli18n.h"
+#include "util/ItemPath.h"
+#include "util/Random.h"
+#include "util/VelGeneral.h"
+
+using namespace ShredderSupport;
+
+const wchar_t NameSweepPrefix[] = L"~STUsweep";
+
+namespace {
+
+constexpr uint32_t RandomLetters = 26;
+const size_t PrefixLength = wcslen(NameSweepPrefix);
+// The part after the last full stop, as in the deletion step's long name.
+constexpr size_t ExtensionLength = 3;
+const size_t ShortestName = PrefixLength + 1 + 1 + ExtensionLength;
+// An index block of 4 KiB holds this many entries of the longest name.
+constexpr int64_t EntriesPerIndexBlock = 7;
+// A drawn name that exists already is drawn again this often before the folder counts as full.
+constexpr int NameAttempts = 5;
+// Made files between two chances for the host to catch up.
+constexpr size_t FilesPerPump = 256;
+
+bool IsCapital(wchar_t c) { return c >= L'A' && c <= L'Z'; }
+
+void AppendCapitals(std::wstring& name, size_t count) {
+  for (size_t i = 0; i < count; ++i) name += static_cast<wchar_t>(L'A' + Random::Next(RandomLetters));
+}
+
+// The folder that holds the path (both with their trailing backslash); empty for a root.
+std::wstring ParentOf(const std::wstring& folder) {
+  const size_t root = ItemRootLength(folder);
+  if (folder.size() <= root + 1) return {};
+  const size_t delimiter = folder.find_last_of(L'\\', folder.size() - 2);
+  return delimiter == std::wstring::npos || delimiter < root ? std::wstring() : folder.substr(0, delimiter + 1);
+}
+
+// Deletes the sweep files in the folder, those of a sweep that crashed included; how many stay.
+int RemoveSweepFiles(const std::wstring& folder) {
+  int stayed = 0;
+  VelForEachFound(folder + NameSweepPrefix + L"*", [&](const WIN32_FIND_DATAW& found) {
+    // Only empty files of the sweep's shape: anything else with the prefix is somebody's.
+    const bool sweepFile = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && found.nFileSizeLow == 0 &&
+                           found.nFileSizeHigh == 0 && IsNameSweepFileName(found.cFileName);
+    if (sweepFile && !DeleteFileW((folder + found.cFileName).c_str())) ++stayed;
+  });
+  return stayed;
+}
+
+}  // namespace
+
+std::wstring NameSweepFileName(size_t length) {
+  length = std::max(length, ShortestName);
+  std::wstring name = NameSweepPrefix;
+  AppendCapitals(name, length - PrefixLength - 1 - ExtensionLength);
+  name += L'.';
+  AppendCapitals(name, ExtensionLength);
+  return name;
+}
+
+bool IsNameSweepFileName(const std::wstring& name) {
+  if (name.size() < ShortestName || !name.starts_with(NameSweepPrefix)) return false;
+  const size_t dot = name.size() - 1 - ExtensionLength;
+  for (size_t i = PrefixLength; i < name.size(); ++i)
+    if (i == dot ? name[i] != L'.' : !IsCapital(name[i])) return false;
+  return true;
+}
+
+int64_t NameSweepFileCount(int64_t names) { return std::max(names, EntriesPerIndexBlock); }
+
+void TShredder::NoteFolderToSweep(const std::wstring& folder, int64_t names) {
+  if (!FNameSweep || folder.empty()) return;
+  std::wstring key = ItemLongForm(folder);
+  if (key.back() != L'\\') key += L'\\';
+  FFoldersToSweep[key] += names;
+}
+
+TShredder::TNameSweepResult TShredder::SweepNames() {
+  // Each folder that is still there, with the names of its own and of the gone folders below it. One
+  // folder may have been noted under its long and its short name: the file system's identity tells.
+  struct TSweep {
+    std::wstring Folder;
+    TFileIdentity Identity;
+    int64_t Names;
+  };
+  std::vector<TSweep> sweeps;
+  for (const auto& [noted, names] : std::exchange(FFoldersToSweep, {})) {
+    std::wstring folder = noted;
+    while (!folder.empty() && !VelDirExists(folder)) folder = ParentOf(folder);
+    if (folder.empty()) continue;
+    const TFileIdentity identity = FileIdentityOf(folder);
+    const auto same = std::find_if(sweeps.begin(), sweeps.end(), [&](const TSweep& sweep) {
+      return sweep.Folder == folder || sweep.Identity.SameFile(identity);
+    });
+    if (same != sweeps.end())
+      same->Names += names;
+    else
+      sweeps.push_back({folder, identity, names});
+  }
+
+  TNameSweepResult result;
+  for (const TSweep& sweep : sweeps) {
+    std::wstring warning;
+    if (SweepFolder(sweep.Folder, sweep.Names, warning))
+      ++result.Swept;
+    else
+      result.Warnings.push_back(warning);
+    Pump();
+  }
+  return result;
+}
+
+bool TShredder::SweepFolder(const std::wstring& folder, int64_t names, std::wstring& warning) {
+  const size_t length = LongNameLength(folder);
+  const int64_t count = NameSweepFileCount(names);
+  // Every file is deleted when its handle closes, also when the process dies in the middle.
+  std::vector<TFileHandle> files;
+  files.reserve(static_cast<size_t>(count));
+  DWORD error = ERROR_SUCCESS;
+  for (int attempts = 0; static_cast<int64_t>(files.size()) < count;) {
+    TFileHandle file(CreateFileW((folder + NameSweepFileName(length)).c_str(), DELETE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file) {
+      error = GetLastError();
+      if (error == ERROR_FILE_EXISTS && ++attempts < NameAttempts) continue;
+      break;
+    }
+    files.push_back(std::move(file));
+    if (files.size() % FilesPerPump == 0) Pump();
+  }
+  const size_t made = files.size();
+  files.clear();
+
+  const int stayed = RemoveSweepFiles(folder);
+  const std::wstring shown = ItemDisplayForm(folder);
+  if (static_cast<int64_t>(made) < count) {
+    warning = VelFillPlaceholders(VelTranslateText(L"the names in %1 could not be swept (%2 of %3 files made)"),
+                                  {shown, static_cast<int64_t>(made), count}) +
+              L": " + SystemErrorText(error);
+    return false;
+  }
+  if (stayed > 0) {
+    warning = VelFillPlaceholders(VelTranslateText(L"%1 empty files of the name sweep stay in %2"), {static_cast<int64_t>(stayed), shown});
+    return false;
+  }
+  return true;
+}

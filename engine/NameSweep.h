@@ -1,0 +1,26 @@
+// The shapes of the name sweep's own files and how many of them sweep a folder. A sweep fills a folder
+// with empty files of the longest name the deletion step uses and deletes them again, so that the
+// folder's index and the file system's freed records take their meaningless names in place of the
+// names of the items destroyed there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What every sweep file's name begins with; no name of the deletion step begins with it.
+extern const wchar_t NameSweepPrefix[];
+
+// A sweep file's name of the given length: the prefix, random capitals, "." and three random
+// capitals (the shape of the deletion step's long name). Never shorter than the prefix with one
+// capital, ".", three capitals.
+std::wstring NameSweepFileName(size_t length);
+
+// True for a name that NameSweepFileName can give: a crash in the middle of a sweep leaves files of
+// this name, which the next sweep of the folder removes.
+bool IsNameSweepFileName(const std::wstring& name);
+
+// How many files sweep a folder in which the deletion step renamed `names` items (the folder's own
+// and those of folders below it that are gone): one for each freed file record, and never fewer than
+// fill one index block of the folder.
+int64_t NameSweepFileCount(int64_t names);

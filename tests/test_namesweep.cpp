@@ -1,0 +1,82 @@
+// The name sweep: which folders a run sweeps, and which files of a crashed sweep it removes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/NameSweep.h"
+#include "engine/Shredder.h"
+#include "support/TestSupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
+  ScratchDir dir;
+  // Empty files of the sweep's shape, of the longest length and of the shortest.
+  for (const size_t length : {size_t{240}, size_t{0}}) WriteFileText(dir / NameSweepFileName(length), "");
+  // Look-alikes (names that differ only in case are one name): other letters or shapes, a file with
+  // contents, a folder.
+  const std::vector<std::wstring> others = {
+      L"~stusweepABCD.EFG", L"~STUsweepWxyz.EFG", L"~STUsweepABCD.EF", L"~STUsweep.EFG",
+      L"~STUsweepABCDEFG",  L"x~STUsweepABCD.EFG", L"~STUsweepWITHDATA.TXT", L"~STUsweepFOLDER.DIR"};
+  for (const std::wstring& name : others) {
+    if (name == L"~STUsweepFOLDER.DIR")
+      MakeDir(dir / name);
+    else
+      WriteFileText(dir / name, name == L"~STUsweepWITHDATA.TXT" ? "kept" : "");
+  }
+  ASSERT_TRUE(IsNameSweepFileName(L"~STUsweepWITHDATA.TXT"));
+
+  TShredder shredder;
+  shredder.NoteFolderToSweep(dir.Path(), 0);
+  const TShredder::TNameSweepResult result = shredder.SweepNames();
+  EXPECT_EQ(result.Swept, 1);
+  EXPECT_EQ(result.Warnings, std::vector<std::wstring>{});
+  EXPECT_EQ(Sorted(EntriesOf(dir.Path())), Sorted(others));
+}
+
+TEST(NameSweep, SweepsEachFolderThatHeldADestroyedItemOnce) {
+  ScratchDir dir;
+  MakeDir(dir / L"one");
+  MakeDir(dir / L"two");
+  MakeDir(dir / L"tree");
+  MakeDir(dir / L"tree\\deep");
+  WriteFileText(dir / L"one\\a.txt", "secret");
+  WriteFileText(dir / L"one\\b.txt", "secret");
+  WriteFileText(dir / L"two\\c.txt", "secret");
+  WriteFileText(dir / L"tree\\deep\\d.txt", "secret");
+  WriteFileText(dir / L"kept.txt", "kept");
+
+  TShredder shredder;
+  for (const wchar_t* item : {L"one\\a.txt", L"one\\b.txt", L"two\\c.txt", L"tree"})
+    ASSERT_EQ(shredder.DestroyFileOrDir(dir / item, ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srSuccess);
+  // The same folder under another form of its name.
+  shredder.NoteFolderToSweep(dir.Path() + L"\\ONE", 0);
+  // one, two, and the scratch folder for the tree and the folders inside it that are gone.
+  EXPECT_EQ(shredder.SweepNames().Swept, 3);
+  EXPECT_EQ(shredder.SweepNames().Swept, 0);  // forgotten once swept
+  EXPECT_EQ(Sorted(EntriesOf(dir.Path())), Sorted({L"kept.txt", L"one", L"two"}));
+  EXPECT_TRUE(EntriesOf(dir / L"one").empty());
+}
+
+TEST(NameSweep, NothingIsNotedWhileTheSweepIsOff) {
+  ScratchDir dir;
+  WriteFileText(dir / L"a.txt", "secret");
+  TShredder shredder;
+  EXPECT_TRUE(shredder.NameSweep());
+  shredder.SetNameSweep(false);
+  ASSERT_EQ(shredder.DestroyFileOrDir(dir / L"a.txt", ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srSuccess);
+  shredder.NoteFolderToSweep(dir.Path(), 0);
+  EXPECT_EQ(shredder.SweepNames().Swept, 0);
+}
