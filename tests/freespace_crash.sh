@@ -12,15 +12,17 @@ letter=V
 
 avail() { df --output=avail -B1 "$1" | tail -n 1; }
 # What a drive has free plus what its own tables took: NTFS never gives back the file records that
-# a run's many files added to its master file table (how many depends on where a kill fell), so
-# those are counted as free. Read from the image, unmounted and mounted again for it.
+# a run's many files added to its master file table (how many depends on where a kill fell), nor
+# the index blocks that the root folder grew for the names of the run's files and of its name
+# sweep, so those are counted as free. Read from the image, unmounted and mounted again for it.
 free_and_tables() {
   local fs=$1 free tables=0
   free=$(avail "$WORK/$fs")
   if [ "$fs" = ntfs ]; then
     release_image $fs "$WORK" $letter
-    tables=$(ntfsinfo -i 0 "$WORK/$fs.img" 2>/dev/null |
-      awk '/^Dumping attribute \$(DATA|BITMAP)/ { want = 1 } want && /Allocated size:/ { sum += $3; want = 0 } END { print sum + 0 }')
+    tables=$( { ntfsinfo -i 0 "$WORK/$fs.img"; ntfsinfo -i 5 "$WORK/$fs.img"; } 2>/dev/null |
+      awk '/^Dumping attribute \$(DATA|BITMAP|INDEX_ALLOCATION)/ && / record (0|5) / { want = 1 }
+           want && /Allocated size:/ { sum += $3; want = 0 } END { print sum + 0 }')
     mount_image $fs "$WORK" $letter || fail "$fs: cannot mount the image again"
   fi
   echo $((free + tables))
