@@ -106,9 +106,9 @@ run_case() {
 # it to an index block; in a tree, the freed index blocks of the destroyed folders; in a large folder,
 # the unused halves of index blocks that its growth split (the sweep's names all sort into one place
 # of the index). Anywhere else, the freed file records above all, no name may stay.
-for spec in "folder folder-record" "tree folder-record index" "lengths folder-record" "unicode folder-record" \
+for row in "folder folder-record" "tree folder-record index" "lengths folder-record" "unicode folder-record" \
             "large folder-record index"; do
-  read -r case allowed <<<"$spec"
+  read -r case allowed <<<"$row"
   run_case ntfs $case no-sweep
   run_case ntfs $case sweep
   for place in $(cut -f2 "$WORK/left" | tr ' ' '\n' | cut -d: -f1 | sort -u); do
