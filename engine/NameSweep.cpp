@@ -32,8 +32,18 @@ constexpr size_t ExtensionLength = 3;
 const size_t ShortestName = PrefixLength + 1 + 1 + ExtensionLength;
 // An index block of 4 KiB holds this many entries of the longest name.
 constexpr int64_t EntriesPerIndexBlock = 7;
+// A sweep file's entry in the folder's index takes the room of this many entries of common names (of
+// up to about 60 characters).
+constexpr int64_t NamesPerEntry = 4;
 // A drawn name that exists already is drawn again this often before the folder counts as full.
 constexpr int NameAttempts = 5;
+// A holding folder's name: the prefix, this mark, and capitals.
+constexpr wchar_t FolderMark = L'-';
+constexpr size_t FolderNameCapitals = 8;
+// Files in each folder that the sweep makes to hold the files beyond the folder's own.
+constexpr int64_t FilesPerHolder = 128;
+// The length of their names: they only take records, so no longer than makes a drawn name rarely exist.
+constexpr size_t HeldNameLength = 24;
 // Made files between two chances for the host to catch up.
 constexpr size_t FilesPerPump = 256;
 
@@ -51,14 +61,23 @@ std::wstring ParentOf(const std::wstring& folder) {
   return delimiter == std::wstring::npos || delimiter < root ? std::wstring() : folder.substr(0, delimiter + 1);
 }
 
-// Deletes the sweep files in the folder, those of a sweep that crashed included; how many stay.
+// Deletes the sweep files in the folder, and the sweep's folders that hold more of them, those of a
+// sweep that crashed included; how many stay.
 int RemoveSweepFiles(const std::wstring& folder) {
   int stayed = 0;
   VelForEachFound(folder + NameSweepPrefix + L"*", [&](const WIN32_FIND_DATAW& found) {
-    // Only empty files of the sweep's shape: anything else with the prefix is somebody's.
-    const bool sweepFile = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && found.nFileSizeLow == 0 &&
-                           found.nFileSizeHigh == 0 && IsNameSweepFileName(found.cFileName);
-    if (sweepFile && !DeleteFileW((folder + found.cFileName).c_str())) ++stayed;
+    // Only empty files and holding folders of the sweep's shapes: anything else is somebody's.
+    const std::wstring path = folder + found.cFileName;
+    const DWORD attributes = found.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!IsNameSweepFolderName(found.cFileName)) return;
+      stayed += RemoveSweepFiles(path + L'\\');
+      // A holding folder with anything else in it is somebody's, too.
+      if (!RemoveDirectoryW(path.c_str()) && GetLastError() != ERROR_DIR_NOT_EMPTY) ++stayed;
+    } else if (found.nFileSizeLow == 0 && found.nFileSizeHigh == 0 && IsNameSweepFileName(found.cFileName)) {
+      if (!DeleteFileW(path.c_str())) ++stayed;
+    }
   });
   return stayed;
 }
@@ -82,7 +101,22 @@ bool IsNameSweepFileName(const std::wstring& name) {
   return true;
 }
 
+std::wstring NameSweepFolderName() {
+  std::wstring name = NameSweepPrefix;
+  name += FolderMark;
+  AppendCapitals(name, FolderNameCapitals);
+  return name;
+}
+
+bool IsNameSweepFolderName(const std::wstring& name) {
+  const size_t mark = PrefixLength;
+  return name.size() == mark + 1 + FolderNameCapitals && name.starts_with(NameSweepPrefix) && name[mark] == FolderMark &&
+         std::all_of(name.begin() + static_cast<ptrdiff_t>(mark) + 1, name.end(), IsCapital);
+}
+
 int64_t NameSweepFileCount(int64_t names) { return std::max(names, EntriesPerIndexBlock); }
+
+int64_t NameSweepFilesInFolder(int64_t names) { return std::max(names / NamesPerEntry, EntriesPerIndexBlock); }
 
 void TShredder::NoteFolderToSweep(const std::wstring& folder, int64_t names) {
   if (!FNameSweep || folder.empty()) return;
@@ -127,14 +161,30 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
 }
 
 bool TShredder::SweepFolder(const std::wstring& folder, int64_t names, std::wstring& warning) {
-  const size_t length = LongNameLength(folder);
   const int64_t count = NameSweepFileCount(names);
+  const int64_t inFolder = std::min(count, NameSweepFilesInFolder(names));
   // Every file is deleted when its handle closes, also when the process dies in the middle.
   std::vector<TFileHandle> files;
   files.reserve(static_cast<size_t>(count));
+  // The folders that hold the files beyond the folder's own; RemoveSweepFiles takes them away.
+  int64_t holders = 0;
+  std::wstring into = folder;
+  size_t nameLength = LongNameLength(folder);
   DWORD error = ERROR_SUCCESS;
   for (int attempts = 0; static_cast<int64_t>(files.size()) < count;) {
-    TFileHandle file(CreateFileW((folder + NameSweepFileName(length)).c_str(), DELETE, 0, nullptr, CREATE_NEW,
+    const int64_t beyond = static_cast<int64_t>(files.size()) - inFolder;
+    if (beyond >= 0 && beyond / FilesPerHolder == holders) {
+      const std::wstring holder = folder + NameSweepFolderName() + L'\\';
+      if (!CreateDirectoryW(holder.c_str(), nullptr)) {
+        error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS && ++attempts < NameAttempts) continue;
+        break;
+      }
+      ++holders;
+      into = holder;
+      nameLength = HeldNameLength;
+    }
+    TFileHandle file(CreateFileW((into + NameSweepFileName(nameLength)).c_str(), DELETE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!file) {
       error = GetLastError();
@@ -142,6 +192,7 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t names, std::wstr
       break;
     }
     files.push_back(std::move(file));
+    attempts = 0;
     if (files.size() % FilesPerPump == 0) Pump();
   }
   const size_t made = files.size();

@@ -20,7 +20,17 @@ std::wstring NameSweepFileName(size_t length);
 // this name, which the next sweep of the folder removes.
 bool IsNameSweepFileName(const std::wstring& name);
 
+// The name of a folder that a sweep makes to hold files: the prefix, "-" and eight random capitals.
+std::wstring NameSweepFolderName();
+// True for a name that NameSweepFolderName can give.
+bool IsNameSweepFolderName(const std::wstring& name);
+
 // How many files sweep a folder in which the deletion step renamed `names` items (the folder's own
 // and those of folders below it that are gone): one for each freed file record, and never fewer than
 // fill one index block of the folder.
 int64_t NameSweepFileCount(int64_t names);
+// How many of them go into the folder itself, to take the room that the names took in its index. The
+// others only take the freed records: they go into folders of their own that the sweep makes in the
+// folder, a few hundred files each, because every new name makes the system search the whole folder
+// for the same name in other case.
+int64_t NameSweepFilesInFolder(int64_t names);

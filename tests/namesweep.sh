@@ -119,8 +119,8 @@ done
 run_case ext4 folder sweep
 echo "  (ext4: the journal keeps copies of the folder's blocks as they were, which no program can reach)"
 
-# Killed during the sweep: what is left are empty files of the sweep's shape at most, and the next run
-# that sweeps the folder removes them.
+# Killed during the sweep: what is left are empty files of the sweep's shape and the folders that hold
+# them at most, and the next run that sweeps the folder removes them.
 mnt=$WORK/ntfs
 : > "$WORK/kept"
 make_image ntfs 64M "$WORK" $letter || exit 1
@@ -140,9 +140,9 @@ pkill -KILL -P $cli
 wait $cli 2>/dev/null
 [ -n "$swept" ] || fail "kill: the run ended before its sweep could be killed"
 stray=$(find "$mnt" -mindepth 1 ! -path "$mnt/kill" ! -path "$mnt/kill/kept.txt" ! -path "$mnt/kill/QZkill second.txt" \
-          ! \( -name '~STUsweep*' -type f -empty \))
-[ -z "$stray" ] || fail "kill: left behind besides empty sweep files: $(head -n 3 <<<"$stray")"
-echo "kill: $(find "$mnt/kill" -name '~STUsweep*' | wc -l) sweep files left by the killed run"
+          ! \( -name '~STUsweep*' \( -type f -empty -o -type d \) \))
+[ -z "$stray" ] || fail "kill: left behind besides empty sweep files and their folders: $(head -n 3 <<<"$stray")"
+echo "kill: $(find "$mnt/kill" -name '~STUsweep*' -type f | wc -l) sweep files and $(find "$mnt/kill" -name '~STUsweep*' -type d | wc -l) of their folders left by the killed run"
 out=$(brisan_cli shred 'X:\kill\QZkill second.txt' 2>&1) || fail "kill: the next run failed: $out"
 grep -q -x 'names swept in 1 folders' <<<"$out" || fail "kill: the next run said: $out"
 [ -z "$(find "$mnt" -name '~STUsweep*')" ] || fail "kill: the next run left sweep files"

@@ -23,20 +23,29 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
 
 TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   ScratchDir dir;
-  // Empty files of the sweep's shape, of the longest length and of the shortest.
+  // Empty files of the sweep's shape, of the longest length and of the shortest, and a holding folder
+  // with more of them.
   for (const size_t length : {size_t{240}, size_t{0}}) WriteFileText(dir / NameSweepFileName(length), "");
+  const std::wstring holder = NameSweepFolderName();
+  MakeDir(dir / holder);
+  WriteFileText(dir / (holder + L"\\" + NameSweepFileName(24)), "");
   // Look-alikes (names that differ only in case are one name): other letters or shapes, a file with
-  // contents, a folder.
+  // contents, a folder of a file's shape, a file of a holding folder's shape, a holding folder with
+  // somebody's file in it.
   const std::vector<std::wstring> others = {
-      L"~stusweepABCD.EFG", L"~STUsweepWxyz.EFG", L"~STUsweepABCD.EF", L"~STUsweep.EFG",
-      L"~STUsweepABCDEFG",  L"x~STUsweepABCD.EFG", L"~STUsweepWITHDATA.TXT", L"~STUsweepFOLDER.DIR"};
+      L"~stusweepABCD.EFG",     L"~STUsweepWxyz.EFG",   L"~STUsweepABCD.EF",   L"~STUsweep.EFG",
+      L"~STUsweepABCDEFG",      L"x~STUsweepABCD.EFG",  L"~STUsweepWITHDATA.TXT", L"~STUsweepFOLDER.DIR",
+      L"~STUsweep-FILEFILE",    L"~STUsweep-SOMEBODY"};
   for (const std::wstring& name : others) {
-    if (name == L"~STUsweepFOLDER.DIR")
+    if (name == L"~STUsweepFOLDER.DIR" || name == L"~STUsweep-SOMEBODY")
       MakeDir(dir / name);
     else
       WriteFileText(dir / name, name == L"~STUsweepWITHDATA.TXT" ? "kept" : "");
   }
+  WriteFileText(dir / L"~STUsweep-SOMEBODY\\notes.txt", "kept");
+  WriteFileText(dir / (L"~STUsweep-SOMEBODY\\" + NameSweepFileName(24)), "");
   ASSERT_TRUE(IsNameSweepFileName(L"~STUsweepWITHDATA.TXT"));
+  ASSERT_TRUE(IsNameSweepFolderName(L"~STUsweep-SOMEBODY"));
 
   TShredder shredder;
   shredder.NoteFolderToSweep(dir.Path(), 0);
@@ -44,6 +53,7 @@ TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   EXPECT_EQ(result.Swept, 1);
   EXPECT_EQ(result.Warnings, std::vector<std::wstring>{});
   EXPECT_EQ(Sorted(EntriesOf(dir.Path())), Sorted(others));
+  EXPECT_EQ(EntriesOf(dir / L"~STUsweep-SOMEBODY"), std::vector<std::wstring>{L"notes.txt"});
 }
 
 TEST(NameSweep, SweepsEachFolderThatHeldADestroyedItemOnce) {
@@ -79,4 +89,16 @@ TEST(NameSweep, NothingIsNotedWhileTheSweepIsOff) {
   ASSERT_EQ(shredder.DestroyFileOrDir(dir / L"a.txt", ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srSuccess);
   shredder.NoteFolderToSweep(dir.Path(), 0);
   EXPECT_EQ(shredder.SweepNames().Swept, 0);
+}
+
+TEST(NameSweep, AFolderOfManyNamesIsSweptInFullAndLeftAsItWas) {
+  ScratchDir dir;
+  WriteFileText(dir / L"kept.txt", "kept");
+  TShredder shredder;
+  // More files than the folder itself takes: the rest go into holding folders.
+  shredder.NoteFolderToSweep(dir.Path(), 1000);
+  const TShredder::TNameSweepResult result = shredder.SweepNames();
+  EXPECT_EQ(result.Swept, 1);
+  EXPECT_EQ(result.Warnings, std::vector<std::wstring>{});
+  EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::wstring>{L"kept.txt"});
 }
