@@ -118,12 +118,13 @@ fill_folders() {
   sync
 }
 # sweep_share LABEL SETUP ITEMS...: times brisan-cli shred of the items after SETUP, without and with
-# the sweep, twice each in turn (the first run meets cold caches), and prints the sweep's share of the
-# run from the faster time of each.
+# the sweep, three times each in turn (the first run meets cold caches, and the drive's write-back
+# makes single runs differ by a fifth), and prints the sweep's share of the run from the fastest time
+# of each.
 sweep_share() {
   local label=$1 setup=$2 with=1e9 without=1e9 t; shift 2
   echo "$label"
-  for _ in 1 2; do
+  for _ in 1 2 3; do
     eval "$setup"; t=$(seconds brisan_cli --method random --no-name-sweep shred "$@"); without=$(awk -v a="$t" -v b="$without" 'BEGIN{print (a < b) ? a : b}')
     eval "$setup"; t=$(seconds brisan_cli --method random shred "$@"); with=$(awk -v a="$t" -v b="$with" 'BEGIN{print (a < b) ? a : b}')
   done

@@ -183,6 +183,7 @@ TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
       return result;
     }
   }
+  SweepBeforeRemoval(folder);
   return RemovalResult(RemoveDirectoryW(folder.c_str()), L"Cannot remove the folder %1", folder);
 }
 

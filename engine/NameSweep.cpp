@@ -82,6 +82,13 @@ int RemoveSweepFiles(const std::wstring& folder) {
   return stayed;
 }
 
+// The form under which a folder is noted: long, with its trailing backslash.
+std::wstring SweepKey(const std::wstring& folder) {
+  std::wstring key = ItemLongForm(folder);
+  if (key.back() != L'\\') key += L'\\';
+  return key;
+}
+
 }  // namespace
 
 std::wstring NameSweepFileName(size_t length) {
@@ -120,9 +127,27 @@ int64_t NameSweepFilesInFolder(int64_t names) { return std::max(names / NamesPer
 
 void TShredder::NoteFolderToSweep(const std::wstring& folder, int64_t names) {
   if (!FNameSweep || folder.empty()) return;
-  std::wstring key = ItemLongForm(folder);
-  if (key.back() != L'\\') key += L'\\';
-  FFoldersToSweep[key] += names;
+  const auto [noted, added] = FFoldersToSweep.try_emplace(SweepKey(folder));
+  if (added) noted->second.Identity = FileIdentityOf(noted->first);
+  noted->second.InIndex += names;
+  noted->second.Records += names;
+}
+
+void TShredder::SweepBeforeRemoval(const std::wstring& folder) {
+  if (!FNameSweep) return;
+  // The folder may have been noted under other forms of its name, and under the name it had before
+  // the deletion step renamed it.
+  const TFileIdentity identity = FileIdentityOf(folder);
+  int64_t names = 0;
+  for (auto& [key, noted] : FFoldersToSweep)
+    if (noted.Identity.SameFile(identity)) names += std::exchange(noted.InIndex, 0);
+  if (names == 0) return;
+  const int64_t count = NameSweepFilesInFolder(names);
+  std::wstring warning;
+  if (SweepFolder(SweepKey(folder), count, count, warning))
+    ++FSweptBeforeRemoval.Swept;
+  else
+    FSweptBeforeRemoval.Warnings.push_back(warning);
 }
 
 TShredder::TNameSweepResult TShredder::SweepNames() {
@@ -131,7 +156,8 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
   struct TSweep {
     std::wstring Folder;
     TFileIdentity Identity;
-    int64_t Names;
+    int64_t InIndex;
+    int64_t Records;
   };
   std::vector<TSweep> sweeps;
   for (const auto& [noted, names] : std::exchange(FFoldersToSweep, {})) {
@@ -142,16 +168,19 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
     const auto same = std::find_if(sweeps.begin(), sweeps.end(), [&](const TSweep& sweep) {
       return sweep.Folder == folder || sweep.Identity.SameFile(identity);
     });
-    if (same != sweeps.end())
-      same->Names += names;
-    else
-      sweeps.push_back({folder, identity, names});
+    if (same != sweeps.end()) {
+      same->InIndex += names.InIndex;
+      same->Records += names.Records;
+    } else {
+      sweeps.push_back({folder, identity, names.InIndex, names.Records});
+    }
   }
 
-  TNameSweepResult result;
+  TNameSweepResult result = std::exchange(FSweptBeforeRemoval, {});
   for (const TSweep& sweep : sweeps) {
+    const int64_t count = NameSweepFileCount(sweep.Records);
     std::wstring warning;
-    if (SweepFolder(sweep.Folder, sweep.Names, warning))
+    if (SweepFolder(sweep.Folder, count, std::min(count, NameSweepFilesInFolder(sweep.InIndex)), warning))
       ++result.Swept;
     else
       result.Warnings.push_back(warning);
@@ -160,9 +189,7 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
   return result;
 }
 
-bool TShredder::SweepFolder(const std::wstring& folder, int64_t names, std::wstring& warning) {
-  const int64_t count = NameSweepFileCount(names);
-  const int64_t inFolder = std::min(count, NameSweepFilesInFolder(names));
+bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder, std::wstring& warning) {
   // Every file is deleted when its handle closes, also when the process dies in the middle.
   std::vector<TFileHandle> files;
   files.reserve(static_cast<size_t>(count));

@@ -12,6 +12,7 @@
 #include "base/Component.h"
 #include "base/Handles.h"
 #include "base/Progress.h"
+#include "engine/EngineSupport.h"
 
 enum TShredMethod : uint8_t {
   smZeros = 0,
@@ -315,9 +316,12 @@ private:
   // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
   // for any other exception, foreign ones included.
   TShredResult Guarded(const std::function<bool()>& step, const std::wstring& failureText, const std::wstring& path);
-  // Sweeps one folder (with its trailing backslash) that held the names; false with the warning when
-  // it could not be swept in full.
-  bool SweepFolder(const std::wstring& folder, int64_t names, std::wstring& warning);
+  // Sweeps one folder (with its trailing backslash) with `count` files, of which `inFolder` go into the
+  // folder itself; false with the warning when it could not be swept in full.
+  bool SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder, std::wstring& warning);
+  // Sweeps the index of a folder that the deletion step emptied, just before it is removed: once the
+  // folder is gone, its index blocks are free space that no sweep reaches.
+  void SweepBeforeRemoval(const std::wstring& folder);
   // Shows an operation's progress unless it is silent; null when nothing is shown.
   std::unique_ptr<IShredProgress> ShowProgress(bool silent, TProgressKind kind, const std::wstring& title = {},
                                                int64_t max = 0);
@@ -402,7 +406,14 @@ private:
   std::wstring FLeftAs;
   int FOperationDepth = 0;
   bool FNameSweep = true;
-  std::map<std::wstring, int64_t> FFoldersToSweep;  // folder (\\?\ form, trailing backslash) -> names held
+  // What is noted for the sweep of one folder.
+  struct TFolderToSweep {
+    int64_t InIndex = 0;  // names that left the folder's index since it was last swept
+    int64_t Records = 0;  // file records freed by the items of the folder and of the folders below it
+    ShredderSupport::TFileIdentity Identity;  // the folder's, when it was first noted
+  };
+  std::map<std::wstring, TFolderToSweep> FFoldersToSweep;  // by folder (\\?\ form, trailing backslash)
+  TNameSweepResult FSweptBeforeRemoval;  // what the sweeps of destroyed folders did since the last SweepNames
   std::map<wchar_t, uint32_t> FClusterSizes;  // by drive letter, for the current operation only
   std::map<std::wstring, std::wstring> FShortFolders;  // short forms by folder, for the current operation only
 };

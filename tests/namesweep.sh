@@ -101,12 +101,15 @@ run_case() {
     [ -s "$WORK/left" ] && printf ' (%s)' "$(cut -f2 "$WORK/left" | tr '\n' ' ' | sed 's/ $//')")"
 }
 
-# Each case with the places where shredded names may stay after the sweep, because its files cannot
-# reach them: the folder's own record, where its index lay until the deletion step's long names moved
-# it to an index block; in a tree, the freed index blocks of the destroyed folders; in a large folder,
-# the unused halves of index blocks that its growth split (the sweep's names all sort into one place
-# of the index). Anywhere else, the freed file records above all, no name may stay.
-for row in "folder folder-record" "tree folder-record index" "lengths folder-record" "unicode folder-record" \
+# Each case with the places where shredded names may stay after the sweep, because no file made in
+# the folder reaches them:
+# - the unused end of the folder's own record, from when its index lay there: ntfs-3g moves a growing
+#   index to another record of the folder and never writes that end again;
+# - in a large folder, the unused ends of index blocks that its growth split: a split leaves a copy of
+#   the half it moved in the block that stays, and only names that sort into that block's range reach
+#   it again (the sweep's names all sort into one place), and never its last few hundred bytes.
+# Anywhere else (the freed file records, the index blocks of the destroyed folders) no name may stay.
+for row in "folder folder-record" "tree" "lengths folder-record" "unicode folder-record" \
             "large folder-record index"; do
   read -r case allowed <<<"$row"
   run_case ntfs $case no-sweep

@@ -73,8 +73,9 @@ TEST(NameSweep, SweepsEachFolderThatHeldADestroyedItemOnce) {
     ASSERT_EQ(shredder.DestroyFileOrDir(dir / item, ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srSuccess);
   // The same folder under another form of its name.
   shredder.NoteFolderToSweep(dir.Path() + L"\\ONE", 0);
-  // one, two, and the scratch folder for the tree and the folders inside it that are gone.
-  EXPECT_EQ(shredder.SweepNames().Swept, 3);
+  // tree and deep just before their removal; then one, two, and the scratch folder for the folders
+  // that are gone.
+  EXPECT_EQ(shredder.SweepNames().Swept, 5);
   EXPECT_EQ(shredder.SweepNames().Swept, 0);  // forgotten once swept
   EXPECT_EQ(Sorted(EntriesOf(dir.Path())), Sorted({L"kept.txt", L"one", L"two"}));
   EXPECT_TRUE(EntriesOf(dir / L"one").empty());
