@@ -136,7 +136,7 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
 
 std::wstring TShredder::WipeName(const std::wstring& name, const TMoveItem& move) {
   const std::wstring folder = FolderOf(name);
-  NoteFolderToSweep(folder, 1);
+  NoteNameToSweep(folder, name.substr(folder.size()));
   std::wstring named = name;
   const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
   // Failed renames are no errors: the item goes on under the name it has.

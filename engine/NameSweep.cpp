@@ -1,13 +1,17 @@
 // The name sweep. Renaming an item before it is deleted does not take its name off the disk: NTFS keeps
 // copies of index entries in the unused end of the folder's index blocks, and the file's own record,
 // once freed, still holds its names. New files take the freed records (the lowest free ones first) and
-// their entries take the index's unused room, so empty files of long meaningless names, made and
-// deleted in the folder, leave only their own names behind.
+// their entries take the unused room of the index block into which their names sort, so empty files
+// of long meaningless names, made beside each name that was destroyed and deleted again, leave only
+// their own names behind.
 #include "engine/NameSweep.h"
 
 #include <windows.h>
 
+#include <winternl.h>
+
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,9 @@ constexpr size_t ExtensionLength = 3;
 const size_t ShortestName = PrefixLength + 1 + 1 + ExtensionLength;
 // An index block of 4 KiB holds this many entries of the longest name.
 constexpr int64_t EntriesPerIndexBlock = 7;
+// The room for entries in an index block, and the bytes of an entry besides its name's characters.
+constexpr size_t IndexBlockBytes = 4096 - 24;
+constexpr size_t IndexEntryBytes = 82;
 // A sweep file's entry in the folder's index takes the room of this many entries of common names (of
 // up to about 60 characters).
 constexpr int64_t NamesPerEntry = 4;
@@ -65,7 +72,7 @@ std::wstring ParentOf(const std::wstring& folder) {
 // sweep that crashed included; how many stay.
 int RemoveSweepFiles(const std::wstring& folder) {
   int stayed = 0;
-  VelForEachFound(folder + NameSweepPrefix + L"*", [&](const WIN32_FIND_DATAW& found) {
+  VelForEachFound(folder + L"*" + NameSweepPrefix + L"*", [&](const WIN32_FIND_DATAW& found) {
     // Only empty files and holding folders of the sweep's shapes: anything else is somebody's.
     const std::wstring path = folder + found.cFileName;
     const DWORD attributes = found.dwFileAttributes;
@@ -82,6 +89,60 @@ int RemoveSweepFiles(const std::wstring& folder) {
   return stayed;
 }
 
+// Makes an empty file that goes when its handle closes, also when the process dies. The name is
+// looked up as it is written: asked for a name in any case, Wine reads the whole folder for each new
+// name, which in a folder of thousands of entries costs more than the rest of the sweep.
+TFileHandle MakeSweepFile(const std::wstring& path, DWORD& error) {
+  std::wstring ntPath = L"\\??\\" + path.substr(4);  // from the \\?\ form
+  UNICODE_STRING name;
+  name.Length = name.MaximumLength = static_cast<USHORT>(ntPath.size() * sizeof(wchar_t));
+  name.Buffer = ntPath.data();
+  OBJECT_ATTRIBUTES attributes = {};
+  attributes.Length = sizeof(attributes);
+  attributes.ObjectName = &name;
+  IO_STATUS_BLOCK io = {};
+  HANDLE file = nullptr;
+  const NTSTATUS status = NtCreateFile(&file, DELETE | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, 0,
+                                       FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, nullptr, 0);
+  if (status < 0) {
+    error = RtlNtStatusToDosError(status);
+    return TFileHandle();
+  }
+  return TFileHandle(file);
+}
+
+// What the sweep files made beside the destroyed names begin with, one for each place of the folder's
+// index where such a name lay or where a copy of it may lie: after the name of the entry before it,
+// and after each of the entries about one index block before that (a block that fills up moves its
+// upper half into a new block and keeps a copy of it). Only the folder's own entries are led by; "!"
+// sorts before them.
+std::vector<std::wstring> SweepLeads(const std::wstring& folder, const std::vector<std::wstring>& destroyed) {
+  if (destroyed.empty()) return {};
+  std::vector<std::wstring> entries;
+  size_t characters = 0;
+  VelForEachFound(folder + L"*", [&](const WIN32_FIND_DATAW& found) {
+    if (IsNameSweepFileName(found.cFileName) || IsNameSweepFolderName(found.cFileName)) return;
+    entries.emplace_back(found.cFileName);
+    characters += entries.back().size();
+  });
+  // The order of the index: names compared by their capitals.
+  const auto before = [](const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_LESS_THAN;
+  };
+  std::sort(entries.begin(), entries.end(), before);
+  const size_t entryBytes = IndexEntryBytes + 2 * (entries.empty() ? 0 : characters / entries.size());
+  const size_t reach = IndexBlockBytes / entryBytes;
+  std::set<size_t> places;  // after entries[place - 1]; 0 before the first
+  for (const std::wstring& name : destroyed) {
+    const size_t at = static_cast<size_t>(std::lower_bound(entries.begin(), entries.end(), name, before) - entries.begin());
+    for (size_t place = at > reach ? at - reach : 0; place <= at; ++place) places.insert(place);
+  }
+  std::vector<std::wstring> leads;
+  for (const size_t place : places) leads.push_back(place == 0 ? L"!" : entries[place - 1]);
+  return leads;
+}
+
 // The form under which a folder is noted: long, with its trailing backslash.
 std::wstring SweepKey(const std::wstring& folder) {
   std::wstring key = ItemLongForm(folder);
@@ -91,19 +152,20 @@ std::wstring SweepKey(const std::wstring& folder) {
 
 }  // namespace
 
-std::wstring NameSweepFileName(size_t length) {
-  length = std::max(length, ShortestName);
-  std::wstring name = NameSweepPrefix;
-  AppendCapitals(name, length - PrefixLength - 1 - ExtensionLength);
+std::wstring NameSweepFileName(const std::wstring& lead, size_t length) {
+  const size_t room = length > ShortestName ? length - ShortestName : 0;
+  std::wstring name = lead.substr(0, room) + NameSweepPrefix;
+  AppendCapitals(name, std::max(length, name.size() + 1 + 1 + ExtensionLength) - name.size() - 1 - ExtensionLength);
   name += L'.';
   AppendCapitals(name, ExtensionLength);
   return name;
 }
 
 bool IsNameSweepFileName(const std::wstring& name) {
-  if (name.size() < ShortestName || !name.starts_with(NameSweepPrefix)) return false;
+  const size_t prefix = name.rfind(NameSweepPrefix);
+  if (prefix == std::wstring::npos || name.size() < prefix + ShortestName) return false;
   const size_t dot = name.size() - 1 - ExtensionLength;
-  for (size_t i = PrefixLength; i < name.size(); ++i)
+  for (size_t i = prefix + PrefixLength; i < name.size(); ++i)
     if (i == dot ? name[i] != L'.' : !IsCapital(name[i])) return false;
   return true;
 }
@@ -125,12 +187,25 @@ int64_t NameSweepFileCount(int64_t names) { return std::max(names, EntriesPerInd
 
 int64_t NameSweepFilesInFolder(int64_t names) { return std::max(names / NamesPerEntry, EntriesPerIndexBlock); }
 
-void TShredder::NoteFolderToSweep(const std::wstring& folder, int64_t names) {
-  if (!FNameSweep || folder.empty()) return;
+TShredder::TFolderToSweep& TShredder::NotedToSweep(const std::wstring& folder) {
   const auto [noted, added] = FFoldersToSweep.try_emplace(SweepKey(folder));
   if (added) noted->second.Identity = FileIdentityOf(noted->first);
-  noted->second.InIndex += names;
-  noted->second.Records += names;
+  return noted->second;
+}
+
+void TShredder::NoteFolderToSweep(const std::wstring& folder, int64_t names) {
+  if (!FNameSweep || folder.empty()) return;
+  TFolderToSweep& noted = NotedToSweep(folder);
+  noted.InIndex += names;
+  noted.Records += names;
+}
+
+void TShredder::NoteNameToSweep(const std::wstring& folder, const std::wstring& name) {
+  if (!FNameSweep || folder.empty()) return;
+  TFolderToSweep& noted = NotedToSweep(folder);
+  ++noted.InIndex;
+  ++noted.Records;
+  noted.Destroyed.push_back(name);
 }
 
 void TShredder::SweepBeforeRemoval(const std::wstring& folder) {
@@ -139,12 +214,16 @@ void TShredder::SweepBeforeRemoval(const std::wstring& folder) {
   // the deletion step renamed it.
   const TFileIdentity identity = FileIdentityOf(folder);
   int64_t names = 0;
-  for (auto& [key, noted] : FFoldersToSweep)
-    if (noted.Identity.SameFile(identity)) names += std::exchange(noted.InIndex, 0);
+  std::vector<std::wstring> destroyed;
+  for (auto& [key, noted] : FFoldersToSweep) {
+    if (!noted.Identity.SameFile(identity)) continue;
+    names += std::exchange(noted.InIndex, 0);
+    for (std::wstring& name : std::exchange(noted.Destroyed, {})) destroyed.push_back(std::move(name));
+  }
   if (names == 0) return;
   const int64_t count = NameSweepFilesInFolder(names);
   std::wstring warning;
-  if (SweepFolder(SweepKey(folder), count, count, warning))
+  if (SweepFolder(SweepKey(folder), count, count, destroyed, warning))
     ++FSweptBeforeRemoval.Swept;
   else
     FSweptBeforeRemoval.Warnings.push_back(warning);
@@ -153,34 +232,39 @@ void TShredder::SweepBeforeRemoval(const std::wstring& folder) {
 TShredder::TNameSweepResult TShredder::SweepNames() {
   // Each folder that is still there, with the names of its own and of the gone folders below it. One
   // folder may have been noted under its long and its short name: the file system's identity tells.
+  // Destroyed names count only in the folder whose index held them.
   struct TSweep {
     std::wstring Folder;
     TFileIdentity Identity;
-    int64_t InIndex;
-    int64_t Records;
+    int64_t InIndex = 0;
+    int64_t Records = 0;
+    std::vector<std::wstring> Destroyed;
   };
   std::vector<TSweep> sweeps;
-  for (const auto& [noted, names] : std::exchange(FFoldersToSweep, {})) {
+  for (auto& [noted, names] : std::exchange(FFoldersToSweep, {})) {
     std::wstring folder = noted;
     while (!folder.empty() && !VelDirExists(folder)) folder = ParentOf(folder);
     if (folder.empty()) continue;
     const TFileIdentity identity = FileIdentityOf(folder);
-    const auto same = std::find_if(sweeps.begin(), sweeps.end(), [&](const TSweep& sweep) {
+    auto same = std::find_if(sweeps.begin(), sweeps.end(), [&](const TSweep& sweep) {
       return sweep.Folder == folder || sweep.Identity.SameFile(identity);
     });
-    if (same != sweeps.end()) {
-      same->InIndex += names.InIndex;
-      same->Records += names.Records;
-    } else {
-      sweeps.push_back({folder, identity, names.InIndex, names.Records});
+    if (same == sweeps.end()) {
+      same = sweeps.emplace(sweeps.end());
+      same->Folder = folder;
+      same->Identity = identity;
     }
+    same->InIndex += names.InIndex;
+    same->Records += names.Records;
+    if (folder == noted)
+      for (std::wstring& name : names.Destroyed) same->Destroyed.push_back(std::move(name));
   }
 
   TNameSweepResult result = std::exchange(FSweptBeforeRemoval, {});
   for (const TSweep& sweep : sweeps) {
     const int64_t count = NameSweepFileCount(sweep.Records);
     std::wstring warning;
-    if (SweepFolder(sweep.Folder, count, std::min(count, NameSweepFilesInFolder(sweep.InIndex)), warning))
+    if (SweepFolder(sweep.Folder, count, std::min(count, NameSweepFilesInFolder(sweep.InIndex)), sweep.Destroyed, warning))
       ++result.Swept;
     else
       result.Warnings.push_back(warning);
@@ -189,17 +273,24 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
   return result;
 }
 
-bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder, std::wstring& warning) {
+bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder,
+                            const std::vector<std::wstring>& destroyed, std::wstring& warning) {
+  // First the files beside the destroyed names, then as many more of the folder's own as the room of
+  // the names asks for (they sort after its entries), then those that only take freed records.
+  const std::vector<std::wstring> leads = SweepLeads(folder, destroyed);
+  inFolder = std::max(inFolder, static_cast<int64_t>(leads.size()));
+  count = std::max(count, inFolder);
   // Every file is deleted when its handle closes, also when the process dies in the middle.
   std::vector<TFileHandle> files;
   files.reserve(static_cast<size_t>(count));
   // The folders that hold the files beyond the folder's own; RemoveSweepFiles takes them away.
   int64_t holders = 0;
   std::wstring into = folder;
-  size_t nameLength = LongNameLength(folder);
+  const size_t longest = LongNameLength(folder);
   DWORD error = ERROR_SUCCESS;
   for (int attempts = 0; static_cast<int64_t>(files.size()) < count;) {
-    const int64_t beyond = static_cast<int64_t>(files.size()) - inFolder;
+    const size_t made = files.size();
+    const int64_t beyond = static_cast<int64_t>(made) - inFolder;
     if (beyond >= 0 && beyond / FilesPerHolder == holders) {
       const std::wstring holder = folder + NameSweepFolderName() + L'\\';
       if (!CreateDirectoryW(holder.c_str(), nullptr)) {
@@ -209,12 +300,12 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
       }
       ++holders;
       into = holder;
-      nameLength = HeldNameLength;
     }
-    TFileHandle file(CreateFileW((into + NameSweepFileName(nameLength)).c_str(), DELETE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    const std::wstring name = beyond >= 0         ? NameSweepFileName({}, HeldNameLength)
+                              : made < leads.size() ? NameSweepFileName(leads[made], longest)
+                                                    : NameSweepFileName({}, longest);
+    TFileHandle file = MakeSweepFile(into + name, error);
     if (!file) {
-      error = GetLastError();
       if (error == ERROR_FILE_EXISTS && ++attempts < NameAttempts) continue;
       break;
     }

@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <string>
 
-// What every sweep file's name begins with; no name of the deletion step begins with it.
+// What every sweep file's name holds, after the lead that places it in the folder's index; no name of
+// the deletion step holds it.
 extern const wchar_t NameSweepPrefix[];
 
-// A sweep file's name of the given length: the prefix, random capitals, "." and three random
-// capitals (the shape of the deletion step's long name). Never shorter than the prefix with one
-// capital, ".", three capitals.
-std::wstring NameSweepFileName(size_t length);
+// A sweep file's name of the given length: the lead (the name of an entry of the folder, after which
+// the file's entry sorts; cut where the length asks for it), the prefix, random capitals, "." and
+// three random capitals (the shape of the deletion step's long name). Never shorter than the lead
+// with the prefix, one capital, ".", three capitals.
+std::wstring NameSweepFileName(const std::wstring& lead, size_t length);
 
 // True for a name that NameSweepFileName can give: a crash in the middle of a sweep leaves files of
 // this name, which the next sweep of the folder removes.

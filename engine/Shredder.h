@@ -317,8 +317,15 @@ private:
   // for any other exception, foreign ones included.
   TShredResult Guarded(const std::function<bool()>& step, const std::wstring& failureText, const std::wstring& path);
   // Sweeps one folder (with its trailing backslash) with `count` files, of which `inFolder` go into the
-  // folder itself; false with the warning when it could not be swept in full.
-  bool SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder, std::wstring& warning);
+  // folder itself, some beside each of the destroyed names; false with the warning when it could not
+  // be swept in full.
+  bool SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder, const std::vector<std::wstring>& destroyed,
+                   std::wstring& warning);
+  // The noted entry of the folder, made when there is none.
+  struct TFolderToSweep;
+  TFolderToSweep& NotedToSweep(const std::wstring& folder);
+  // Notes the name of an item of the folder that the deletion step renames.
+  void NoteNameToSweep(const std::wstring& folder, const std::wstring& name);
   // Sweeps the index of a folder that the deletion step emptied, just before it is removed: once the
   // folder is gone, its index blocks are free space that no sweep reaches.
   void SweepBeforeRemoval(const std::wstring& folder);
@@ -410,6 +417,7 @@ private:
   struct TFolderToSweep {
     int64_t InIndex = 0;  // names that left the folder's index since it was last swept
     int64_t Records = 0;  // file records freed by the items of the folder and of the folders below it
+    std::vector<std::wstring> Destroyed;  // the names that left the index since it was last swept
     ShredderSupport::TFileIdentity Identity;  // the folder's, when it was first noted
   };
   std::map<std::wstring, TFolderToSweep> FFoldersToSweep;  // by folder (\\?\ form, trailing backslash)

@@ -53,6 +53,16 @@ case_unicode() {
   add_gone uni 'QZ 😀 naïve café ✓.doc'
   add_kept uni 'kept ÄÖÜ 😀.txt'
 }
+# Ten names among 300 others, all made in no order, so that they sort into the middle of the index
+# and copies of them lie in blocks that hold other names now.
+case_middle() {
+  mkdir "$mnt/mid"
+  local i letters=ABCDEFGHIJKLMNOPQRSTUVWXYZ
+  for i in $(seq 1 310 | shuf --random-source=<(yes)); do
+    if [ $((i % 31)) -eq 0 ]; then add_gone mid "${letters:$((i % 26)):1}QZmid $i secret plan.pdf"
+    else add_kept mid "${letters:$((i % 26)):1} report $i draft.docx"; fi
+  done
+}
 # More than a thousand entries, of which 50 are shredded. The names are their own short names: Wine
 # makes short names from a hash that many similar long names share.
 case_large() {
@@ -109,7 +119,7 @@ run_case() {
 #   the half it moved in the block that stays, and only names that sort into that block's range reach
 #   it again (the sweep's names all sort into one place), and never its last few hundred bytes.
 # Anywhere else (the freed file records, the index blocks of the destroyed folders) no name may stay.
-for row in "folder folder-record" "tree" "lengths folder-record" "unicode folder-record" \
+for row in "folder folder-record" "tree" "lengths folder-record" "unicode folder-record" "middle folder-record" \
             "large folder-record index"; do
   read -r case allowed <<<"$row"
   run_case ntfs $case no-sweep

@@ -23,18 +23,19 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
 
 TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   ScratchDir dir;
-  // Empty files of the sweep's shape, of the longest length and of the shortest, and a holding folder
-  // with more of them.
-  for (const size_t length : {size_t{240}, size_t{0}}) WriteFileText(dir / NameSweepFileName(length), "");
+  // Empty files of the sweep's shape, of the longest length and of the shortest, one led by the name
+  // of an entry, and a holding folder with more of them.
+  for (const size_t length : {size_t{240}, size_t{0}}) WriteFileText(dir / NameSweepFileName({}, length), "");
+  WriteFileText(dir / NameSweepFileName(L"kept letter.txt", 240), "");
   const std::wstring holder = NameSweepFolderName();
   MakeDir(dir / holder);
-  WriteFileText(dir / (holder + L"\\" + NameSweepFileName(24)), "");
+  WriteFileText(dir / (holder + L"\\" + NameSweepFileName({}, 24)), "");
   // Look-alikes (names that differ only in case are one name): other letters or shapes, a file with
   // contents, a folder of a file's shape, a file of a holding folder's shape, a holding folder with
   // somebody's file in it.
   const std::vector<std::wstring> others = {
       L"~stusweepABCD.EFG",     L"~STUsweepWxyz.EFG",   L"~STUsweepABCD.EF",   L"~STUsweep.EFG",
-      L"~STUsweepABCDEFG",      L"x~STUsweepABCD.EFG",  L"~STUsweepWITHDATA.TXT", L"~STUsweepFOLDER.DIR",
+      L"~STUsweepABCDEFG",      L"x~STUsweepABCD.EFGH", L"~STUsweepWITHDATA.TXT", L"~STUsweepFOLDER.DIR",
       L"~STUsweep-FILEFILE",    L"~STUsweep-SOMEBODY"};
   for (const std::wstring& name : others) {
     if (name == L"~STUsweepFOLDER.DIR" || name == L"~STUsweep-SOMEBODY")
@@ -43,7 +44,7 @@ TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
       WriteFileText(dir / name, name == L"~STUsweepWITHDATA.TXT" ? "kept" : "");
   }
   WriteFileText(dir / L"~STUsweep-SOMEBODY\\notes.txt", "kept");
-  WriteFileText(dir / (L"~STUsweep-SOMEBODY\\" + NameSweepFileName(24)), "");
+  WriteFileText(dir / (L"~STUsweep-SOMEBODY\\" + NameSweepFileName({}, 24)), "");
   ASSERT_TRUE(IsNameSweepFileName(L"~STUsweepWITHDATA.TXT"));
   ASSERT_TRUE(IsNameSweepFolderName(L"~STUsweep-SOMEBODY"));
 
