@@ -25,6 +25,10 @@
 
 using namespace ShredderSupport;
 
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID context, PIO_STATUS_BLOCK io,
+                                               PVOID buffer, ULONG length, FILE_INFORMATION_CLASS kind, BOOLEAN single,
+                                               PUNICODE_STRING mask, BOOLEAN restart);
+
 const wchar_t NameSweepPrefix[] = L"~STUsweep";
 
 namespace {
@@ -111,6 +115,29 @@ TFileHandle MakeSweepFile(const std::wstring& path, DWORD& error) {
   return TFileHandle(file);
 }
 
+// The names in the folder, without asking the system for anything else of each entry (which Wine
+// would look up entry by entry).
+std::vector<std::wstring> EntryNamesOf(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  const TFileHandle listing(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!listing) return names;
+  std::vector<ULONG> buffer(16384);  // ULONG for the entries' alignment
+  for (BOOLEAN restart = TRUE;; restart = FALSE) {
+    IO_STATUS_BLOCK io = {};
+    if (NtQueryDirectoryFile(listing.Get(), nullptr, nullptr, nullptr, &io, buffer.data(),
+                             static_cast<ULONG>(buffer.size() * sizeof(ULONG)), FileNamesInformation, FALSE, nullptr,
+                             restart) < 0)
+      return names;
+    for (const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(buffer.data());;
+         entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(reinterpret_cast<const char*>(entry) + entry->NextEntryOffset)) {
+      std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") names.push_back(std::move(name));
+      if (entry->NextEntryOffset == 0) break;
+    }
+  }
+}
+
 // What the sweep files made beside the destroyed names begin with, one for each place of the folder's
 // index where such a name lay or where a copy of it may lie: after the name of the entry before it,
 // and after each of the entries about one index block before that (a block that fills up moves its
@@ -118,28 +145,30 @@ TFileHandle MakeSweepFile(const std::wstring& path, DWORD& error) {
 // sorts before them.
 std::vector<std::wstring> SweepLeads(const std::wstring& folder, const std::vector<std::wstring>& destroyed) {
   if (destroyed.empty()) return {};
-  std::vector<std::wstring> entries;
+  std::vector<std::wstring> entries = EntryNamesOf(folder);
+  std::erase_if(entries, [](const std::wstring& name) { return IsNameSweepFileName(name) || IsNameSweepFolderName(name); });
   size_t characters = 0;
-  VelForEachFound(folder + L"*", [&](const WIN32_FIND_DATAW& found) {
-    if (IsNameSweepFileName(found.cFileName) || IsNameSweepFolderName(found.cFileName)) return;
-    entries.emplace_back(found.cFileName);
-    characters += entries.back().size();
-  });
-  // The order of the index: names compared by their capitals.
-  const auto before = [](const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_LESS_THAN;
+  for (const std::wstring& name : entries) characters += name.size();
+  // The order of the index: the names' capitals, character by character.
+  const auto capitals = [](std::wstring name) {
+    CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return name;
   };
-  std::sort(entries.begin(), entries.end(), before);
+  std::vector<std::pair<std::wstring, const std::wstring*>> order;  // capitals, entry
+  order.reserve(entries.size());
+  for (const std::wstring& entry : entries) order.emplace_back(capitals(entry), &entry);
+  std::sort(order.begin(), order.end());
   const size_t entryBytes = IndexEntryBytes + 2 * (entries.empty() ? 0 : characters / entries.size());
   const size_t reach = IndexBlockBytes / entryBytes;
-  std::set<size_t> places;  // after entries[place - 1]; 0 before the first
+  std::set<size_t> places;  // after order[place - 1]; 0 before the first
   for (const std::wstring& name : destroyed) {
-    const size_t at = static_cast<size_t>(std::lower_bound(entries.begin(), entries.end(), name, before) - entries.begin());
+    const auto after = std::lower_bound(order.begin(), order.end(), capitals(name),
+                                        [](const auto& entry, const std::wstring& key) { return entry.first < key; });
+    const size_t at = static_cast<size_t>(after - order.begin());
     for (size_t place = at > reach ? at - reach : 0; place <= at; ++place) places.insert(place);
   }
   std::vector<std::wstring> leads;
-  for (const size_t place : places) leads.push_back(place == 0 ? L"!" : entries[place - 1]);
+  for (const size_t place : places) leads.push_back(place == 0 ? L"!" : *order[place - 1].second);
   return leads;
 }
 

@@ -115,12 +115,18 @@ run_case() {
 # the folder reaches them:
 # - the unused end of the folder's own record, from when its index lay there: ntfs-3g moves a growing
 #   index to another record of the folder and never writes that end again;
-# - in a large folder, the unused ends of index blocks that its growth split: a split leaves a copy of
-#   the half it moved in the block that stays, and only names that sort into that block's range reach
-#   it again (the sweep's names all sort into one place), and never its last few hundred bytes.
-# Anywhere else (the freed file records, the index blocks of the destroyed folders) no name may stay.
-for row in "folder folder-record" "tree" "lengths folder-record" "unicode folder-record" "middle folder-record" \
-            "large folder-record index"; do
+# - in a folder of many entries, the last bytes of an index block (less than one entry of the sweep,
+#   "index-end"):
+#   a block splits when the next entry does not fit, so no entry ever reaches them again, and a block
+#   that split during the folder's growth keeps there a copy of the half it moved out;
+# - in the large case, whose names were made in order, anywhere in the unused part of the blocks of
+#   the names made before them: each of those blocks split while the shredded names sorted into its
+#   upper half, and no name sorts into it again but its own neighbours'. The sweep reaches the blocks
+#   about one block's worth of entries before each shredded name, not every block of the folder.
+# Anywhere else (the freed file records, the rest of the index blocks, those of the destroyed folders
+# above all) no name may stay.
+for row in "folder folder-record" "tree" "lengths folder-record" "unicode folder-record" "middle folder-record index-end" \
+            "large folder-record index index-end"; do
   read -r case allowed <<<"$row"
   run_case ntfs $case no-sweep
   run_case ntfs $case sweep

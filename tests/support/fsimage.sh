@@ -86,7 +86,8 @@ fail() { echo "FAIL: $*"; FAILED=1; }
 # names_on IMAGE LIST [JOURNAL]: the names of the file LIST (one a line, UTF-8) that occur in the raw
 # image, as UTF-16 (how NTFS stores them) or as UTF-8 (ext4), one a line with where the copies lie:
 # "free-record", "file-record" or "folder-record" (records of NTFS's file table: free, or in use by a
-# file or a folder), "index" (an NTFS index block), "journal" (a 4 KiB block listed, one number a line,
+# file or a folder), "index-end" (the last 600 bytes of an NTFS index block: less than one entry of
+# the longest name), "index" (the rest of an index block), "journal" (a 4 KiB block listed, one number a line,
 # in the file JOURNAL) or "other".
 names_on() {
   perl -e '
@@ -101,7 +102,7 @@ names_on() {
       if (substr($data, $record, 4) eq "FILE") {
         my $flags = unpack("v", substr($data, $record + 0x16, 2));
         return !($flags & 1) ? "free-record" : ($flags & 2) ? "folder-record" : "file-record"; }
-      return "index" if substr($data, $at - $at % 4096, 4) eq "INDX";
+      return $at % 4096 >= 4096 - 600 ? "index-end" : "index" if substr($data, $at - $at % 4096, 4) eq "INDX";
       return "journal" if $journal{int($at / 4096)};
       return "other"; }
     for my $name (@names) {
