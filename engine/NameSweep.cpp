@@ -182,7 +182,8 @@ std::wstring SweepKey(const std::wstring& folder) {
 }  // namespace
 
 std::wstring NameSweepFileName(const std::wstring& lead, size_t length) {
-  const size_t room = length > ShortestName ? length - ShortestName : 0;
+  size_t room = std::min(lead.size(), length > ShortestName ? length - ShortestName : 0);
+  if (room > 0 && room < lead.size() && IS_HIGH_SURROGATE(lead[room - 1])) --room;  // not half a character
   std::wstring name = lead.substr(0, room) + NameSweepPrefix;
   AppendCapitals(name, std::max(length, name.size() + 1 + 1 + ExtensionLength) - name.size() - 1 - ExtensionLength);
   name += L'.';

@@ -47,6 +47,10 @@ TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   WriteFileText(dir / (L"~STUsweep-SOMEBODY\\" + NameSweepFileName({}, 24)), "");
   ASSERT_TRUE(IsNameSweepFileName(L"~STUsweepWITHDATA.TXT"));
   ASSERT_TRUE(IsNameSweepFolderName(L"~STUsweep-SOMEBODY"));
+  // A lead cut to the length keeps whole characters.
+  const std::wstring emoji = L"\U0001F600";
+  EXPECT_TRUE(NameSweepFileName(L"a" + emoji + L"b", 16).starts_with(L"a~STUsweep"));
+  EXPECT_TRUE(NameSweepFileName(L"a" + emoji + L"b", 17).starts_with(L"a" + emoji + L"~STUsweep"));
 
   TShredder shredder;
   shredder.NoteFolderToSweep(dir.Path(), 0);
