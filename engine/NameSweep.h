@@ -33,6 +33,6 @@ bool IsNameSweepFolderName(const std::wstring& name);
 int64_t NameSweepFileCount(int64_t names);
 // How many of them go into the folder itself, to take the room that the names took in its index. The
 // others only take the freed records: they go into folders of their own that the sweep makes in the
-// folder, 128 files each, because every new name makes the system search the whole folder
-// for the same name in other case.
+// folder, 128 files each, so that the folder's index does not grow by a block for every few of them
+// and no folder holds thousands of names at once.
 int64_t NameSweepFilesInFolder(int64_t names);
