@@ -10,7 +10,6 @@
 #include "base/Exception.h"
 #include "base/Handles.h"
 #include "util/ItemPath.h"
-#include "util/Random.h"
 #include "util/VelFileIterator_U.h"
 #include "util/VelGeneral.h"
 
@@ -26,8 +25,7 @@ constexpr uint32_t StampDosDateTime = ((1u << 5) | 1u) << 16;
 const std::wstring LongName = std::wstring(245, L'a') + L".aaa";
 constexpr size_t LongPathLimit = 260;
 constexpr size_t LongPathCut = 259;  // the first 258 characters and the last one
-// A random name is drawn from the capitals A to Z, and given up after this many taken names.
-constexpr uint32_t RandomLetters = 26;
+// A random name is given up after this many taken names.
 constexpr int RandomNameAttempts = 5;
 
 // The folder part of a name with its trailing delimiter; empty for a bare name.
@@ -85,7 +83,7 @@ std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std
       if (!dotSeen && candidate[i] == L'.')
         dotSeen = true;
       else
-        candidate[i] = static_cast<wchar_t>(L'A' + Random::Next(RandomLetters));
+        candidate[i] = RandomCapital();
     }
     // Only files count: a folder of the same name makes the later move fail, which is harmless.
     if (!VelFileExists(folder + candidate)) return candidate;

@@ -4,6 +4,7 @@
 
 #include "base/Handles.h"
 #include "util/ItemPath.h"
+#include "util/Random.h"
 #include "util/VelGeneral.h"
 
 namespace ShredderSupport {
@@ -188,6 +189,11 @@ DWORD StartProgram(const std::wstring& commandLine) {
 std::wstring ShortPathOrSelf(const std::wstring& path) {
   const std::wstring shortPath = VelToShortPath(path);
   return shortPath.empty() ? path : shortPath;
+}
+
+wchar_t RandomCapital() {
+  constexpr uint32_t Capitals = 26;
+  return static_cast<wchar_t>(L'A' + Random::Next(Capitals));
 }
 
 }  // namespace ShredderSupport

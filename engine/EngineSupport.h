@@ -87,6 +87,9 @@ bool SameName(const std::wstring& a, const std::wstring& b);
 // The short (8.3) form of an existing path; the path itself where there is none to be had.
 std::wstring ShortPathOrSelf(const std::wstring& path);
 
+// A random capital, A to Z: the letters of every meaningless name the engine makes.
+wchar_t RandomCapital();
+
 // Length of the long name that the deletion step moves an item through in the folder (with its
 // trailing backslash): 249 characters, fewer where the path would pass 260 characters.
 size_t LongNameLength(const std::wstring& folder);

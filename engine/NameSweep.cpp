@@ -20,7 +20,6 @@
 #include "engine/Shredder.h"
 #include "ui/Veli18n.h"
 #include "util/ItemPath.h"
-#include "util/Random.h"
 #include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
@@ -33,7 +32,6 @@ const wchar_t NameSweepPrefix[] = L"~STUsweep";
 
 namespace {
 
-constexpr uint32_t RandomLetters = 26;
 const size_t PrefixLength = wcslen(NameSweepPrefix);
 // The part after the last full stop, as in the deletion step's long name.
 constexpr size_t ExtensionLength = 3;
@@ -61,7 +59,7 @@ constexpr size_t FilesPerPump = 256;
 bool IsCapital(wchar_t c) { return c >= L'A' && c <= L'Z'; }
 
 void AppendCapitals(std::wstring& name, size_t count) {
-  for (size_t i = 0; i < count; ++i) name += static_cast<wchar_t>(L'A' + Random::Next(RandomLetters));
+  for (size_t i = 0; i < count; ++i) name += RandomCapital();
 }
 
 // The folder that holds the path (both with their trailing backslash); empty for a root.
@@ -275,7 +273,7 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
     std::wstring folder = noted;
     while (!folder.empty() && !VelDirExists(folder)) folder = ParentOf(folder);
     if (folder.empty()) continue;
-    const TFileIdentity identity = FileIdentityOf(folder);
+    const TFileIdentity identity = folder == noted ? names.Identity : FileIdentityOf(folder);
     auto same = std::find_if(sweeps.begin(), sweeps.end(), [&](const TSweep& sweep) {
       return sweep.Folder == folder || sweep.Identity.SameFile(identity);
     });
