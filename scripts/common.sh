@@ -134,3 +134,40 @@ with_display() {
     "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null
     exit $rc' with_display "$@"
 }
+
+# skipped_cases: the cases that skipped in the last ctest run of the current build, one a line with
+# its reason. ctest counts a skipped GoogleTest case as passed, so each test program writes its own
+# results (GTEST_OUTPUT, set by run_ctest); the script tests that ctest itself counted as skipped
+# come from its JUnit file, with the reason they printed ("SKIP: ...").
+skipped_cases() {
+  perl -e '
+    use strict; use warnings;
+    sub text { my $t = shift; $t =~ s/&#x0?A;/\n/gi; $t =~ s/&lt;/</g; $t =~ s/&gt;/>/g; $t =~ s/&quot;/"/g;
+               $t =~ s/&apos;/\x27/g; $t =~ s/&amp;/&/g; return $t; }
+    # The last line of a message that says something: GoogleTest puts the place and "Skipped" first.
+    sub reason { my @lines = grep { /\S/ && !/^Skipped$/ } split /\n/, text(shift // ""); return $lines[-1] // "(no reason given)"; }
+    for my $file (@ARGV) {
+      open my $in, "<:raw", $file or next; local $/; my $xml = <$in>; close $in;
+      my ($program) = $file =~ m{([^/]+)\.xml$};
+      while ($xml =~ m{<testcase\s([^>]*?)(/>|>(.*?)</testcase>)}gs) {
+        my ($attributes, $body) = ($1, $3 // "");
+        my %a = $attributes =~ /(\w+)="([^"]*)"/g;
+        if ($file =~ m{/gtest-results/}) {
+          next unless ($a{result} // "") eq "skipped";
+          my ($message) = $body =~ /<skipped message="([^"]*)"/;
+          print "$program: $a{classname}.$a{name}: ", reason($message), "\n";
+        } elsif (($a{status} // "") eq "notrun" || $body =~ /<skipped/) {
+          my ($said) = text($body) =~ /^SKIP: (.*)$/m;
+          print "$a{name}: ", $said // "(no reason given)", "\n";
+        }
+      }
+    }' "$BUILD_DIR/ctest-results.xml" "$BUILD_DIR"/tests/gtest-results/*.xml
+}
+
+# run_ctest ARGS...: runs ctest in the current build on the virtual display, with every test
+# program's results kept for skipped_cases.
+run_ctest() {
+  rm -rf "$BUILD_DIR/tests/gtest-results" "$BUILD_DIR/ctest-results.xml"
+  (cd "$BUILD_DIR" && GTEST_OUTPUT=xml:gtest-results/ \
+     with_display ctest --output-on-failure --output-junit ctest-results.xml "$@")
+}

@@ -50,8 +50,7 @@ echo keep > "$scratch/after.txt"
 brisan_cli --method gutmann shred 'S:\cli-test\big.bin' 'S:\cli-test\after.txt' > "$scratch/out.txt" 2>&1 &
 cli=$!
 sleep 2
-pkill -INT -P $cli  # the Wine process is the child of the subshell started above
-wait $cli; rc=$?
+stop_cli INT $cli; rc=$?  # the Wine process is the child of the subshell started above
 [ $rc -eq 3 ] || fail "Ctrl+C: exit $rc, not 3: $(cat "$scratch/out.txt")"
 grep -q -F 'cancelled: S:\cli-test\big.bin' "$scratch/out.txt" || fail "Ctrl+C: no cancel reported: $(cat "$scratch/out.txt")"
 [ -e "$scratch/after.txt" ] || fail "Ctrl+C: the next item was shredded all the same"

@@ -46,9 +46,7 @@ kill_when() {
     sleep 0.01
   done
   # The run's Wine process is the child of the subshell that started it.
-  pkill -KILL -P $cli
-  wait $cli 2>/dev/null
-  kill -0 $cli 2>/dev/null && fail "$fs: the run survived its kill ($what)"
+  stop_cli KILL $cli
   [ -n "$folder" ] || fail "$fs: the run ended before it could be killed $what"
   echo "$fs: killed $what: $(ls "$folder" 2>/dev/null | head -c 200 | tr '\n' ' ')"
   [ -z "$(strays "$mnt")" ] || fail "$fs: killed $what, the run left $(strays "$mnt") outside its folder"

@@ -155,8 +155,7 @@ for _ in $(seq 1 6000); do
   kill -0 $cli 2>/dev/null || break
   sleep 0.01
 done
-pkill -KILL -P $cli
-wait $cli 2>/dev/null
+stop_cli KILL $cli
 [ -n "$swept" ] || fail "kill: the run ended before its sweep could be killed"
 stray=$(find "$mnt" -mindepth 1 ! -path "$mnt/kill" ! -path "$mnt/kill/kept.txt" ! -path "$mnt/kill/QZkill second.txt" \
           ! \( -name '~STUsweep*' \( -type f -empty -o -type d \) \))

@@ -43,8 +43,7 @@ cli=$!
 # Ctrl+C once the four items before the big one are recorded, while the big one is overwritten.
 for _ in $(seq 1 300); do [ "$(cat "$record" 2>/dev/null | wc -l)" -ge 4 ] && break; sleep 0.1; done
 sleep 1
-pkill -INT -P $cli
-wait $cli; rc=$?
+stop_cli INT $cli; rc=$?
 [ $rc -eq 3 ] || fail "mixed run: exit $rc, not 3: $(cat "$scratch/out.txt")"
 lines_are_json "$record"
 results=$(jq -r '.result' "$record" | tr '\n' ' ')
@@ -78,9 +77,7 @@ brisan_cli --report 'S:\record-test\killed.jsonl' --method gutmann shred $(for i
   >/dev/null 2>&1 </dev/null &
 cli=$!
 for _ in $(seq 1 100); do [ -s "$scratch/killed.jsonl" ] && break; sleep 0.1; done
-pkill -KILL -P $cli
-wait $cli 2>/dev/null
-"$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null
+stop_cli KILL $cli
 [ -s "$scratch/killed.jsonl" ] || fail "killed run: no line was written"
 lines_are_json "$scratch/killed.jsonl"
 jq -r 'select(.result == "shredded") | .path' "$scratch/killed.jsonl" | while IFS= read -r path; do

@@ -200,7 +200,7 @@ TEST(DeleteFileOrDir, ADirectoryLinkIsNeitherWalkedNorFollowed) {
   MakeDir(folder);
   WriteFileText(folder + L"\\own.txt", "mine");
   SymbolicLinks links(dir.Path());
-  if (!links.Make(folder + L"\\link", target, true)) GTEST_SKIP() << "no directory link can be made here";
+  MAKE_LINK_OR_END(links, folder + L"\\link", target, true);
 
   TShredder shredder;
   const TShredResult result = shredder.DeleteFileOrDir(folder);
@@ -222,7 +222,7 @@ TEST(DeleteFileOrDir, AFileLinkNeverReachesItsTarget) {
   const std::wstring target = dir / L"target.txt";
   WriteFileText(target, "keep me");
   SymbolicLinks links(dir.Path());
-  if (!links.Make(dir / L"link.txt", target, false)) GTEST_SKIP() << "no file link can be made here";
+  MAKE_LINK_OR_END(links, dir / L"link.txt", target, false);
 
   TShredder shredder;
   const TShredResult result = shredder.DeleteFileOrDir(dir / L"link.txt");

@@ -248,8 +248,8 @@ TEST(DestroyFileOrDir, NothingBehindADirectoryLinkIsTouched) {
   MakeDir(folder);
   WriteFileText(folder + L"\\own.txt", "mine");
   SymbolicLinks links(dir.Path());
-  if (!links.Make(folder + L"\\link", target, true) || !links.Make(dir / L"chosen link", target, true))
-    GTEST_SKIP() << "no directory link can be made here";
+  MAKE_LINK_OR_END(links, folder + L"\\link", target, true);
+  MAKE_LINK_OR_END(links, dir / L"chosen link", target, true);
 
   for (const std::wstring& item : {folder, dir / L"chosen link"}) {
     RecordingShredder r;

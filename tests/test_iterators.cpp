@@ -390,7 +390,7 @@ protected:
   void SetUp() override {
     Build(root.Path(), {L"tree\\", L"tree\\inside\\", L"tree\\inside\\f.txt", L"target\\", L"target\\secret.txt",
                         L"target\\sub\\"});
-    if (!links.Make(link, root / L"target", true)) GTEST_SKIP() << "no directory link can be made here";
+    MAKE_LINK_OR_END(links, link, root / L"target", true);
     ASSERT_EQ(GetFileAttributesW(link.c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
               DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     ASSERT_TRUE(testing_support::FileExists(link + L"\\secret.txt"));  // the link leads somewhere

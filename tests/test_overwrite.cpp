@@ -385,7 +385,7 @@ TEST(OverwriteItem, AFileLinkIsNotOverwrittenThroughTheLink) {
   const std::wstring target = dir / L"target.bin";
   WriteFileBytes(target, Bytes(10, 0xA5));
   SymbolicLinks links(dir.Path());
-  if (!links.Make(dir / L"link.bin", target, false)) GTEST_SKIP() << "no file link can be made here";
+  MAKE_LINK_OR_END(links, dir / L"link.bin", target, false);
   TShredder shredder;
   const TShredResult result = shredder.OverwriteItem(dir / L"link.bin", false, true, nullptr, false);
   EXPECT_EQ(ReadFileBytes(target), Bytes(10, 0xA5));

@@ -160,7 +160,7 @@ class Screenshots : public ::testing::Test {
 protected:
   void SetUp() override {
     // The pictures only look like Windows in the prefix that the script prepares for them.
-    if (ScreenshotFolder().empty()) GTEST_SKIP() << "pictures are taken by scripts/screenshots";
+    ASSERT_FALSE(ScreenshotFolder().empty()) << "scripts/screenshots takes the pictures and names their folder";
     InitApplication();
     RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey);  // the window as on a first start
   }

@@ -166,7 +166,7 @@ TEST(OverwriteFileSlack, AFileLinkNeverReachesItsTarget) {
   MakeFile(target, 10, 0);
   const FileState before = StateOf(target);
   SymbolicLinks links(dir.Path());
-  if (!links.Make(dir / L"link.bin", target, false)) GTEST_SKIP() << "no file link can be made here";
+  MAKE_LINK_OR_END(links, dir / L"link.bin", target, false);
   SizeWatcher watcher(target);
   watcher.shredder.OverwriteFileSlack(dir / L"link.bin");  // Windows: nothing to do; Wine: refused
   EXPECT_TRUE(watcher.bytesRequired.empty()) << "no pass ran";

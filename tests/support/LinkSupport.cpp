@@ -48,6 +48,8 @@ bool RunOnHost(const std::wstring& root, const std::wstring& command) {
 
 }  // namespace
 
+bool LinksCanBeMade() { return !UnixPathOf(L"C:\\").empty(); }
+
 bool SymbolicLinks::Make(const std::wstring& link, const std::wstring& target, bool directory) {
   const DWORD flags = (directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2;  // 0x2: unprivileged (developer mode)
   if (CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) && Exists(link)) return true;

@@ -83,6 +83,19 @@ brisan_cli() { "$WINELOADER" "$BUILD_DIR/brisan-cli.exe" "$@"; }
 
 fail() { echo "FAIL: $*"; FAILED=1; }
 
+# stop_cli SIGNAL PID: sends SIGNAL to the Wine process that the background subshell PID started,
+# waits for it, then until the Wine server has finished with it; returns the subshell's exit status.
+# A killed process's handles are closed, and its delete-on-close files removed, by the server after
+# the process is gone: the drive shows what the kill left only then. The script tests run one at a
+# time, so the test may stop the server, which is gone only once it has finished with every process.
+stop_cli() {
+  local rc
+  pkill "-$1" -P "$2"
+  wait "$2" 2>/dev/null; rc=$?
+  "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null
+  return $rc
+}
+
 # names_on IMAGE LIST [JOURNAL]: the names of the file LIST (one a line, UTF-8) that occur in the raw
 # image, as UTF-16 (how NTFS stores them) or as UTF-8 (ext4), one a line with where the copies lie:
 # "free-record", "file-record" or "folder-record" (records of NTFS's file table: free, or in use by a
