@@ -15,6 +15,7 @@ avail() { df --output=avail -B1 "$1" | tail -n 1; }
 # a run's many files added to its master file table (how many depends on where a kill fell), nor
 # the index blocks that the root folder grew for the names of the run's files and of its name
 # sweep, so those are counted as free. Read from the image, unmounted and mounted again for it.
+# Fails, saying why on standard error, when the image cannot be mounted again.
 free_and_tables() {
   local fs=$1 free tables=0
   free=$(avail "$WORK/$fs")
@@ -23,7 +24,7 @@ free_and_tables() {
     tables=$( { ntfsinfo -i 0 "$WORK/$fs.img"; ntfsinfo -i 5 "$WORK/$fs.img"; } 2>/dev/null |
       awk '/^Dumping attribute \$(DATA|BITMAP|INDEX_ALLOCATION)/ && / record (0|5) / { want = 1 }
            want && /Allocated size:/ { sum += $3; want = 0 } END { print sum + 0 }')
-    mount_image $fs "$WORK" $letter || fail "$fs: cannot mount the image again"
+    mount_image $fs "$WORK" $letter || { echo "$fs: cannot mount the image again" >&2; return 1; }
   fi
   echo $((free + tables))
 }
@@ -60,7 +61,7 @@ for fs in ext4 ntfs; do
   # A first clean run, so that the file system's own tables have grown to what a run needs (NTFS
   # never gives back the file records it adds).
   brisan_cli --method zeros free-space $letter: >/dev/null 2>&1 || fail "$fs: the first run failed"
-  before=$(free_and_tables $fs)
+  before=$(free_and_tables $fs) || fail "$fs: cannot count the free space before the kills"
 
   kill_when $fs "while the drive fills" zeros '[ -e "$folder/~STUtmp.1" ]'
   kill_when $fs "while a filler is overwritten" gutmann \
@@ -77,7 +78,7 @@ for fs in ext4 ntfs; do
   [ $rc -eq 0 ] || fail "$fs: the run after the kills exited $rc: $out"
   [ -z "$(run_folder "$mnt")" ] || fail "$fs: a run's folder is left: $(ls -R "$(run_folder "$mnt")" | head)"
   [ -z "$(strays "$mnt")" ] || fail "$fs: left behind: $(strays "$mnt")"
-  after=$(free_and_tables $fs)
+  after=$(free_and_tables $fs) || fail "$fs: cannot count the free space after the next run"
   [ $((before - after)) -le 4096 ] && [ $((after - before)) -le 4096 ] ||
     fail "$fs: free space (with what its tables took) was $before bytes before the kills and is $after after the next run"
 

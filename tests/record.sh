@@ -80,9 +80,9 @@ for _ in $(seq 1 100); do [ -s "$scratch/killed.jsonl" ] && break; sleep 0.1; do
 stop_cli KILL $cli
 [ -s "$scratch/killed.jsonl" ] || fail "killed run: no line was written"
 lines_are_json "$scratch/killed.jsonl"
-jq -r 'select(.result == "shredded") | .path' "$scratch/killed.jsonl" | while IFS= read -r path; do
+while IFS= read -r path; do
   [ -e "$scratch/${path##*\\}" ] && fail "killed run: $path is recorded as shredded but is there"
-done
+done < <(jq -r 'select(.result == "shredded") | .path' "$scratch/killed.jsonl")
 
 # A record that cannot be made stops the run before anything is touched.
 echo secret > "$scratch/untouched.txt"

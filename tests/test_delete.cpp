@@ -143,7 +143,7 @@ TEST(DeleteFileOrDir, TheLongNameIsCutTo259Characters) {
 
     TShredder shredder;
     EXPECT_EQ(shredder.DeleteFileOrDir(path), srError);
-    ASSERT_GT(folder.size() + 1 + 249, 260u);
+    ASSERT_LT(folder.size(), 257u) << "the scratch folder leaves no room for the cut long name";
     // The first 258 characters of the path and its last one, an "a".
     const std::wstring expected = std::wstring(258 - folder.size() - 1, L'a') + L"a";
     EXPECT_TRUE(FileExists(folder + L"\\" + expected)) << "depth " << depth;

@@ -54,7 +54,12 @@ TEST_P(DeviceSizeTest, DecidesHowMuchOfTheDeviceIsWritten) {
   };
   seams.Length = [&](HANDLE opened, int64_t& length) {
     // Asked on the item's own handle, which holds the device without sharing.
-    EXPECT_NE(opened, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    EXPECT_TRUE(GetFileSizeEx(opened, &size) && size.QuadPart == 5 * 4096);
+    EXPECT_EQ(CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
     if (c.Length) length = *c.Length;
     return c.Length.has_value();
   };

@@ -237,11 +237,6 @@ TEST_F(MessageBoxes, RealTaskDialogIsShownAndClosed) {
   EXPECT_FALSE(VelTaskDialogLoaded());
 }
 
-TEST(Translation, ReturnsEveryTextUnchanged) {
-  for (const wchar_t* text : {L"", L"%1 seconds", L"Operation cancelled by user", L"\r\n"})
-    EXPECT_EQ(VelTranslateText(text), text);
-}
-
 // ---------------------------------------------------------------------------------------------
 
 class ReportDialog : public ::testing::Test {

@@ -15,12 +15,11 @@ constexpr uint8_t Sentinel = 0xA5;  // what a block holds before the generator t
 constexpr uint32_t Seed = 0x5EED1234;
 
 // The generator's data of one pass, written into a block of the given length.
-TShredBlock Generate(TShredMethod method, int32_t pass, size_t length, bool* ok = nullptr) {
+TShredBlock Generate(TShredMethod method, int32_t pass, size_t length) {
   TShredder shredder;
   shredder.SetIntMethod(method);
   TShredBlock block(length, Sentinel);
-  const bool result = shredder.GenerateOverwriteData(pass, block);
-  if (ok) *ok = result;
+  shredder.GenerateOverwriteData(pass, block);
   return block;
 }
 
@@ -147,9 +146,7 @@ TEST(Generator, FixedBytePasses) {
       {smUSDOD_ECE, 6, 0xFF},
   };
   for (const Case& c : cases) {
-    bool ok = false;
-    const TShredBlock block = Generate(c.method, c.pass, 1001, &ok);
-    EXPECT_TRUE(ok);
+    const TShredBlock block = Generate(c.method, c.pass, 1001);
     EXPECT_TRUE(LaidAcross(block, {c.value})) << c.method << " pass " << c.pass;
   }
 }
@@ -205,9 +202,7 @@ TEST(Generator, GutmannPatternsAcrossBlocksOfAnyLength) {
 TEST(Generator, EmptyBlockStaysEmptyAndDrawsNothing) {
   for (const auto& [method, pass] : AllPasses()) {
     Random::SetSeed(Seed);
-    bool ok = false;
-    EXPECT_TRUE(Generate(method, pass, 0, &ok).empty());
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(Generate(method, pass, 0).empty());
     EXPECT_EQ(Random::Seed(), Seed) << method << " pass " << pass;
   }
 }
@@ -316,7 +311,7 @@ TEST(Generator, PartialFillMatchesTheStartOfAWholeFill) {
       shredder.SetIntMethod(method);
       TShredBlock part(length, Sentinel);
       Random::SetSeed(Seed);
-      EXPECT_TRUE(shredder.GenerateOverwriteData(pass, part, used));
+      shredder.GenerateOverwriteData(pass, part, used);
       const size_t written = std::min(used, length);
       EXPECT_TRUE(std::equal(part.begin(), part.begin() + written, whole.begin()))
           << method << " pass " << pass << " used " << used;

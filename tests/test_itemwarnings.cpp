@@ -75,7 +75,8 @@ TEST(ItemWarnings, EachFactGivesItsWarning) {
   for (const Case& c : cases) {
     const std::vector<TItemWarning> found = warnings.Of(c.path, c.attributes);
     EXPECT_EQ(Codes(found), c.codes) << std::string(c.path.begin(), c.path.end());
-    for (const TItemWarning& warning : found) EXPECT_FALSE(warning.Text.empty());
+    // Each text leads with its word, so that a reader of the record sees which fact it tells.
+    for (const TItemWarning& warning : found) EXPECT_TRUE(warning.Text.starts_with(warning.Code + L": "));
   }
   EXPECT_EQ(facts.driveQuestions, 4) << "each drive is asked once per run";
 }

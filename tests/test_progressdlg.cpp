@@ -117,7 +117,8 @@ TEST_F(ProgressDialog, StatusLineGrowsTheDialogOnceAndCutsItsText) {
   EXPECT_EQ(dialog->StatusText(), longText);
   const std::wstring shown = dialog->lblStatus->GetLabelText();
   EXPECT_TRUE(shown.ends_with(L"W..."));
-  EXPECT_LE(dialog->lblStatus->TextWidth(shown), 373);
+  // The longest cut that fits: two characters more would not.
+  EXPECT_GT(dialog->lblStatus->TextWidth(longText.substr(0, shown.size() - 2) + L"..."), 373);
 
   dialog->SetShowStatusText(false);
   dialog->SetShowStatusText(false);

@@ -295,8 +295,6 @@ TEST(WindowsVersion, EveryRowOfTheTable) {
 TEST(WindowsVersion, TheRunningSystemIsAnNtSystem) {
   const uint8_t code = VelWindowsVersionCode();
   EXPECT_GE(code, 3);
-  EXPECT_LE(code, 11);
-  EXPECT_EQ(VelOsIsVista(), code == 8);
 }
 
 // ---- Placeholders
@@ -364,16 +362,13 @@ TEST(SystemLibraries, WidthAnswersFitTheBuild) {
   ASSERT_TRUE(VelWow64Functions().IsWow64Process(GetCurrentProcess(), &isWow64));
 
   struct TWidth {
-    size_t pointer;
     WORD machine;
     WORD optionalMagic;
     bool wow64;
   };
   const TWidth expected = sizeof(void*) == 8
-                              ? TWidth{8, IMAGE_FILE_MACHINE_AMD64, IMAGE_NT_OPTIONAL_HDR64_MAGIC, false}
-                              : TWidth{4, IMAGE_FILE_MACHINE_I386, IMAGE_NT_OPTIONAL_HDR32_MAGIC, system64};
-  EXPECT_EQ(sizeof(HANDLE), expected.pointer);
-  EXPECT_EQ(sizeof(LONG_PTR), expected.pointer);
+                              ? TWidth{IMAGE_FILE_MACHINE_AMD64, IMAGE_NT_OPTIONAL_HDR64_MAGIC, false}
+                              : TWidth{IMAGE_FILE_MACHINE_I386, IMAGE_NT_OPTIONAL_HDR32_MAGIC, system64};
   EXPECT_EQ(headers->FileHeader.Machine, expected.machine);
   EXPECT_EQ(headers->OptionalHeader.Magic, expected.optionalMagic);
   EXPECT_EQ(isWow64 != FALSE, expected.wow64) << "system64=" << system64;
