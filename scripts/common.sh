@@ -157,7 +157,7 @@ skipped_cases() {
           my ($message) = $body =~ /<skipped message="([^"]*)"/;
           print "$program: $a{classname}.$a{name}: ", reason($message), "\n";
         } elsif (($a{status} // "") eq "notrun" || $body =~ /<skipped/) {
-          my ($said) = text($body) =~ /^SKIP: (.*)$/m;
+          my ($said) = text($body) =~ /(?:^|<system-out>)SKIP: (.*)$/m;
           print "$a{name}: ", $said // "(no reason given)", "\n";
         }
       }

@@ -3,7 +3,7 @@
 # Wine process) while the drive fills, while a filler is overwritten, while the fillers are removed
 # and (NTFS) once the tree that takes the free file records is growing; the next run must give the
 # drive's free space back and leave nothing behind. Two runs at once on one drive: the second fails
-# at once, the first succeeds. Argument: the build directory.
+# at once, the first goes on until it is cancelled and leaves nothing. Argument: the build directory.
 set -u
 BUILD_DIR=$1
 source "$(dirname "$0")/support/fsimage.sh"
@@ -82,8 +82,9 @@ for fs in ext4 ntfs; do
   [ $((before - after)) -le 4096 ] && [ $((after - before)) -le 4096 ] ||
     fail "$fs: free space (with what its tables took) was $before bytes before the kills and is $after after the next run"
 
-  # Two runs at once: the second fails at once and touches nothing; the first goes on to the end.
-  brisan_cli --method dod free-space $letter: > "$WORK/first.txt" 2>&1 &
+  # Two runs at once: the second fails at once and touches nothing; the first goes on until it is
+  # cancelled (35 passes outlast the second run's start on any machine), and then leaves nothing.
+  brisan_cli --method gutmann free-space $letter: > "$WORK/first.txt" 2>&1 &
   first=$!
   for _ in $(seq 1 1000); do [ -n "$(live_folder "$mnt")" ] && break; sleep 0.01; done
   out=$(brisan_cli --method zeros free-space $letter: 2>&1); rc=$?
@@ -91,8 +92,8 @@ for fs in ext4 ntfs; do
   [ $rc -eq 1 ] || fail "$fs: the second run exited $rc: $out"
   [[ $out == *"another free-space run is using drive $letter:"* ]] || fail "$fs: the second run said: $out"
   kill -0 $first 2>/dev/null || fail "$fs: the first run had ended before the second began"
-  wait $first; rc=$?
-  [ $rc -eq 0 ] || fail "$fs: the first run exited $rc: $(cat "$WORK/first.txt")"
+  stop_cli INT $first; rc=$?
+  [ $rc -eq 3 ] || fail "$fs: the first run, cancelled, exited $rc: $(cat "$WORK/first.txt")"
   [ -z "$(run_folder "$mnt")" ] && [ -z "$(strays "$mnt")" ] || fail "$fs: two runs left $(ls "$mnt")"
   [ "$(md5sum < "$mnt/kept/data.bin")" = "$sum" ] || fail "$fs: the kept file changed"
   release_image $fs "$WORK" $letter

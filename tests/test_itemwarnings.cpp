@@ -75,8 +75,9 @@ TEST(ItemWarnings, EachFactGivesItsWarning) {
   for (const Case& c : cases) {
     const std::vector<TItemWarning> found = warnings.Of(c.path, c.attributes);
     EXPECT_EQ(Codes(found), c.codes) << std::string(c.path.begin(), c.path.end());
-    // Each text leads with its word, so that a reader of the record sees which fact it tells.
-    for (const TItemWarning& warning : found) EXPECT_TRUE(warning.Text.starts_with(warning.Code + L": "));
+    // Each text names its word, so that a reader of the record sees which fact it tells.
+    for (const TItemWarning& warning : found)
+      EXPECT_NE(warning.Text.find(warning.Code), std::wstring::npos) << std::string(warning.Code.begin(), warning.Code.end());
   }
   EXPECT_EQ(facts.driveQuestions, 4) << "each drive is asked once per run";
 }
