@@ -288,7 +288,22 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
     const TShredResult overwritten = OverwriteItem(name, ShredWholeItem, ShowNothing, run.Dialog, KeepAfterOverwrite);
     if (overwritten == srUserCancel) throw EUserCancel();
     if (overwritten == srError) return false;
-    if (refused) return true;
+    if (refused) {
+      // The drive is full only when it has less than a cluster left. A file system with a largest
+      // file size (FAT32: 4 GiB less a byte) refuses a file that reached it while there is room
+      // left, which the next filler takes; a drive that reports room it takes nothing of was not
+      // filled. Free space that cannot be read leaves the refusal as the word.
+      const int64_t left = FreeSpace(run.Root);
+      if (left < cluster) return true;
+      if (made == 0) {
+        NoteFailure(L"%1 refuses every write although it reports free space: its free space could not be filled",
+                    run.Root);
+        return false;
+      }
+      freeSpace = left;
+      fillerSize = 0;
+      continue;
+    }
     if (last) {
       NoteFailure(L"%1 never refused a write: its free space could not be filled", run.Root);
       return false;

@@ -90,9 +90,10 @@ protected:
     VelSetDialogSeams({});
   }
 
-  // The drive's root is this folder whatever letter is asked for; its free space comes from the
-  // function (a constant when none is given: the budget less what lies below the root). Writes that
-  // make fillers are refused beyond the budget, or beyond the constant.
+  // The drive's root is this folder whatever letter is asked for. Its free space is the figure that
+  // the function gives when the root is set, less what the run has written since (a figure below 0
+  // stays: free space that cannot be read); without a function, the budget less what lies below the
+  // root. Writes that make fillers are refused beyond the budget, or beyond the figure.
   void Root(const std::wstring& root, std::function<int64_t()> freeSpace = {}) {
     FRoot = root;
     const int64_t baseline = BytesIn(FDrive.Path());
@@ -119,11 +120,13 @@ protected:
       FLettersAsked += letter;
       return FRoot;
     };
-    seams.FreeSpace = [this, freeSpace](const std::wstring& root) -> int64_t {
+    seams.FreeSpace = [this, freeSpace, baseline, figure](const std::wstring& root) -> int64_t {
       EXPECT_EQ(root, FRoot);
-      return freeSpace ? freeSpace() : FBudget - BytesIn(FDrive.Path());
+      if (!freeSpace) return FBudget - BytesIn(FDrive.Path());
+      return figure < 0 ? figure : figure - (BytesIn(FDrive.Path()) - baseline);
     };
-    SetFreeSpaceSeams(std::move(seams));
+    FSeams = std::move(seams);
+    SetFreeSpaceSeams(FSeams);
   }
   void FreeSpaceIs(int64_t figure) {
     Root(FDrive.Path() + L"\\", [figure] { return figure; });
@@ -137,6 +140,7 @@ protected:
 
   ScratchDir FDrive;
   std::wstring FRoot;
+  TFreeSpaceSeams FSeams;  // those that Root set
   int64_t FBudget = 0;
   int64_t FReserve = 0;
   size_t FRecordRoom = 7;
@@ -256,6 +260,47 @@ TEST_F(FreeSpaceTest, TheLastFillerRunsIntoTheRefusalAndEndsOnAWholeCluster) {
             L"3.2 MiB held in reserve by the file system could not be overwritten");
   EXPECT_EQ(TShredder::FreeSpaceReserveText(1), L"0.1 MiB held in reserve by the file system could not be overwritten");
   EXPECT_EQ(TShredder::FreeSpaceReserveText(MiB), L"1 MiB held in reserve by the file system could not be overwritten");
+  EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+}
+
+TEST_F(FreeSpaceTest, AFillerThatReachesTheLargestFileSizeIsFollowedByAnother) {
+  // A file system whose files cannot pass 1 MiB (as FAT32's cannot pass 4 GiB): a filler that
+  // reaches it is refused while the drive has room left, which the next filler takes.
+  constexpr int64_t Largest = MiB;
+  FBudget = 2 * MiB + MiB / 2;
+  FShredder.SetIntFreeSpcSmartFileSize(false);
+  FShredder.SetIntFreeSpcFileSize(static_cast<int32_t>(8 * MiB));
+  TFreeSpaceSeams seams = FSeams;
+  seams.Write = [write = seams.Write, Largest](HANDLE file, const void* data, DWORD count, DWORD* written) {
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    if (size.QuadPart + count <= Largest) return write(file, data, count, written);
+    *written = 0;
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return FALSE;
+  };
+  SetFreeSpaceSeams(seams);
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess) << FShredder.FailureReason().c_str();
+  // Each round fills the drive with three fillers, the last of them what the others left.
+  const int64_t sizes[] = {MiB, MiB, MiB / 2, MiB, MiB, MiB / 2};
+  ASSERT_EQ(FPasses.size(), std::size(sizes));
+  for (size_t i = 0; i < FPasses.size(); ++i) EXPECT_EQ(FPasses[i].Size, sizes[i]) << i;
+  EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
+}
+
+TEST_F(FreeSpaceTest, ADriveThatTakesNothingOfTheRoomItReportsIsNotCalledOverwritten) {
+  // Room is reported (a quota, say, that the free space does not show) but every write is refused.
+  FBudget = 3 * MiB;
+  TFreeSpaceSeams seams = FSeams;
+  seams.Write = [](HANDLE, const void*, DWORD, DWORD* written) {
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  };
+  SetFreeSpaceSeams(seams);
+  EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srError);
+  EXPECT_TRUE(FShredder.FailureReason().ends_with(L"its free space could not be filled"))
+      << FShredder.FailureReason().c_str();
   EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
 }
 
