@@ -21,6 +21,11 @@ std::wstring FullForm(const std::wstring& name) {
   return full;
 }
 
+BOOL CALLBACK CollectItemReceiver(HWND window, LPARAM list) {
+  if (GetPropW(window, ReceiverProperty)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
 }  // namespace
 
 bool TakeAddSwitch(std::vector<std::wstring>& arguments) {
@@ -50,12 +55,7 @@ TItemReceiverMark::~TItemReceiverMark() { RemovePropW(FWindow, ReceiverProperty)
 
 std::vector<HWND> ItemReceivers() {
   std::vector<HWND> found;
-  EnumWindows(
-      [](HWND window, LPARAM list) -> BOOL {
-        if (GetPropW(window, ReceiverProperty)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumWindows(CollectItemReceiver, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

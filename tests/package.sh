@@ -15,6 +15,8 @@ arch=$(basename "$BUILD_DIR")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
 work=$BUILD_DIR/package-test
 export WINEPREFIX=$work/prefix
+# No menu entries of the host for the shortcuts that the installer makes.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 trap '"$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null; rm -rf "$work"' EXIT
 rm -rf "$work"; mkdir -p "$work"
 
@@ -61,7 +63,7 @@ if [ -f "$(dirname "$BUILD_DIR")/i686/brisan.exe" ]; then
   out32=$(package i686 "$work/dist32" 2>&1) || fail "the 32-bit packages were not made: $out32"
   mkdir -p "$work/x32"; msiextract -C "$work/x32" "$work/dist32/brisan-$version.msi" >/dev/null
   unzip -q -d "$work/x32zip" "$work/dist32/brisan-$version-win32.zip"
-  for f in "$work"/x32/*/Brisan/brisan.exe "$work"/x32/*/Brisan/brisan-cli.exe "$work"/x32zip/brisan-$version/*.exe; do
+  for f in "$work"/x32/Brisan/brisan.exe "$work"/x32/Brisan/brisan-cli.exe "$work"/x32zip/brisan-$version/{brisan,brisan-cli}.exe; do
     objdump -f "$f" 2>/dev/null | grep -q 'file format pei-i386' || fail "$f is not a 32-bit program"
   done
   msiinfo export "$work/dist32/brisan-$version.msi" Directory | grep -q -P '^INSTALLDIR\tProgramFilesFolder\t' ||

@@ -33,7 +33,8 @@ TKernelHandle StartForItem(const std::wstring& item, const std::wstring& folder 
   std::wstring command = AddCommand();
   if (!add) command.erase(command.find(L" /ADD"), 5);
   command.replace(command.find(L"%1"), 2, item);
-  STARTUPINFOW startup{sizeof startup};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
@@ -44,18 +45,18 @@ TKernelHandle StartForItem(const std::wstring& item, const std::wstring& folder 
   return TKernelHandle(process.hProcess);
 }
 
+BOOL CALLBACK CollectMainWindow(HWND window, LPARAM list) {
+  wchar_t title[64] = {};
+  GetWindowTextW(window, title, 64);
+  if (IsWindowVisible(window) && std::wstring(title) == MainWindowTitle)
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
 // The program's main windows on this desktop, found by their title.
 std::vector<HWND> MainWindows() {
   std::vector<HWND> found;
-  EnumWindows(
-      [](HWND window, LPARAM list) -> BOOL {
-        wchar_t title[64] = {};
-        GetWindowTextW(window, title, 64);
-        if (IsWindowVisible(window) && std::wstring(title) == MainWindowTitle)
-          reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumWindows(CollectMainWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
