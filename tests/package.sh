@@ -35,8 +35,9 @@ uninstall_entries() {
        inside && /^"DisplayVersion"=/ { ver = $0; sub(/^[^=]*="/, "", ver); sub(/"$/, "", ver) }
        inside && name == "Brisan" && ver != "" { print name, ver; inside = 0 }' "$WINEPREFIX/system.reg"
 }
-reg_value() {  # reg_value KEY [VALUE]: the value's data, empty when there is none
-  "$WINELOADER" reg query "$1" ${2:+/v "$2"} ${2:-/ve} 2>/dev/null | tr -d '\r' |
+reg_value() {  # reg_value KEY [VALUE]: the data of the value (the default one when none is named)
+  local which=(/ve); [ $# -lt 2 ] || which=(/v "$2")
+  "$WINELOADER" reg query "$1" "${which[@]}" 2>/dev/null | tr -d '\r' |
     sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -n 1
 }
 # Everything of Brisan's in the prefix: files and folders by name, registry lines that name it.
@@ -63,7 +64,8 @@ if [ -f "$(dirname "$BUILD_DIR")/i686/brisan.exe" ]; then
   out32=$(package i686 "$work/dist32" 2>&1) || fail "the 32-bit packages were not made: $out32"
   mkdir -p "$work/x32"; msiextract -C "$work/x32" "$work/dist32/brisan-$version.msi" >/dev/null
   unzip -q -d "$work/x32zip" "$work/dist32/brisan-$version-win32.zip"
-  for f in "$work"/x32/Brisan/brisan.exe "$work"/x32/Brisan/brisan-cli.exe "$work"/x32zip/brisan-$version/{brisan,brisan-cli}.exe; do
+  programs=("$work"/x32/*/Brisan/{brisan,brisan-cli}.exe "$work"/x32zip/brisan-$version/{brisan,brisan-cli}.exe)
+  for f in "${programs[@]}"; do
     objdump -f "$f" 2>/dev/null | grep -q 'file format pei-i386' || fail "$f is not a 32-bit program"
   done
   msiinfo export "$work/dist32/brisan-$version.msi" Directory | grep -q -P '^INSTALLDIR\tProgramFilesFolder\t' ||
@@ -109,13 +111,14 @@ out=$("$WINELOADER" cmd /c 'brisan-cli --help' </dev/null 2>&1) || fail "brisan-
 BRISAN_ADD_COMMAND=$(reg_value 'HKCR\*\shell\Brisan\command') "$WINELOADER" "$BUILD_DIR/tests/test_singleinstance.exe" \
   --gtest_filter=AddSwitch.TwoItemsStartedOneAfterTheOtherAreListedInOneWindow --gtest_brief=1 </dev/null >"$work/verb.txt" 2>&1 ||
   fail "the verb's command line: $(cat "$work/verb.txt")"
+grep -q -F '[  PASSED  ] 1 test.' "$work/verb.txt" || fail "the verb's command line was not tried: $(cat "$work/verb.txt")"
 
 echo "== uninstall"
 msiexec /x "$(win "$msi")" /qn || fail "msiexec /x exited $?"
 [ -z "$(uninstall_entries)" ] || fail "after uninstalling: uninstall entries '$(uninstall_entries)'"
 [[ $(reg_value "$env_key" PATH) == *Brisan* ]] && fail "after uninstalling, PATH is '$(reg_value "$env_key" PATH)'"
 # Settings that the window remembered (HKEY_CURRENT_USER\Software\Brisan) may stay, as is usual.
-left=$(diff <(echo "$before") <(brisan_traces | grep -v -F -x -e '[Software\\Brisan]' -e '[Software\\\\Brisan]') | grep '^>')
+left=$(diff <(echo "$before") <(brisan_traces | grep -v -E '^\[Software\\\\Brisan\]( |$)') | grep '^>')
 [ -z "$left" ] && [ ! -e "$folder" ] || fail "left behind after uninstalling: $left"
 
 echo "== the portable zip in a folder with spaces"
