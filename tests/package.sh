@@ -66,7 +66,7 @@ if [ -f "$(dirname "$BUILD_DIR")/i686/brisan.exe" ]; then
   unzip -q -d "$work/x32zip" "$work/dist32/brisan-$version-win32.zip"
   programs=("$work"/x32/*/Brisan/{brisan,brisan-cli}.exe "$work"/x32zip/brisan-$version/{brisan,brisan-cli}.exe)
   for f in "${programs[@]}"; do
-    objdump -f "$f" 2>/dev/null | grep -q 'file format pei-i386' || fail "$f is not a 32-bit program"
+    i686-w64-mingw32-objdump -f "$f" 2>/dev/null | grep -q 'file format pei-i386' || fail "$f is not a 32-bit program"
   done
   msiinfo export "$work/dist32/brisan-$version.msi" Directory | grep -q -P '^INSTALLDIR\tProgramFilesFolder\t' ||
     fail "the 32-bit package does not install into Program Files (x86)"
@@ -86,6 +86,10 @@ msiexec /i "$(win "$old_msi")" /qn || fail "msiexec /i of 1.0.0 exited $?"
 [ "$(uninstall_entries)" = "Brisan 1.0.0" ] || fail "after installing 1.0.0: uninstall entries '$(uninstall_entries)'"
 msiexec /i "$(win "$msi")" /qn ADDTOPATH=1 || fail "msiexec /i of $version exited $?"
 [ "$(uninstall_entries)" = "Brisan $version" ] || fail "after the upgrade: uninstall entries '$(uninstall_entries)', not one of $version"
+# A package of the version that is installed is that product again, not a second one beside it.
+package "$arch" "$work/again" >/dev/null 2>&1 || fail "the package was not made again"
+msiexec /i "$(win "$work/again/$(basename "$msi")")" /qn; echo "NOTE: msiexec /i of a package of the installed version exited $?"
+[ "$(uninstall_entries)" = "Brisan $version" ] || fail "after installing $version again: uninstall entries '$(uninstall_entries)'"
 
 folder=$WINEPREFIX/drive_c/Program\ Files/Brisan
 for f in brisan.exe brisan-cli.exe; do cmp -s "$folder/$f" "$BUILD_DIR/$f" || fail "Program Files has no $f of this build"; done
