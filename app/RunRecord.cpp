@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "brisan_version.h"
+
 #include "base/Text.h"
 #include "engine/EngineSupport.h"
 #include "engine/ShredMethods.h"

@@ -5,7 +5,6 @@
 #include <shobjidl.h>
 
 #include "base/ComPtr.h"
-#include "util/VelGeneral.h"
 
 std::wstring SendToFolder() {
   PWSTR path = nullptr;
@@ -24,7 +23,7 @@ bool SendToInstalled(const std::wstring& folder) {
   return !folder.empty() && GetFileAttributesW(SendToShortcut(folder).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-TSendToResult InstallSendTo(const std::wstring& folder, const std::wstring& program) {
+TShellEntryResult InstallSendTo(const std::wstring& folder, const std::wstring& program) {
   if (folder.empty() || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
     return {false, L"Your profile has no Send To folder: the Send To entry was not created."};
   TComPtr<IShellLinkW> link;
@@ -40,27 +39,14 @@ TSendToResult InstallSendTo(const std::wstring& folder, const std::wstring& prog
   return {true, L"Brisan is now in Explorer's Send To menu (" + shortcut + L")."};
 }
 
-TSendToResult RemoveSendTo(const std::wstring& folder) {
+TShellEntryResult RemoveSendTo(const std::wstring& folder) {
   if (!SendToInstalled(folder)) return {true, L"Brisan was not in Explorer's Send To menu."};
   const std::wstring shortcut = SendToShortcut(folder);
   if (!DeleteFileW(shortcut.c_str())) return {false, L"The Send To entry " + shortcut + L" could not be removed."};
   return {true, L"Brisan is no longer in Explorer's Send To menu."};
 }
 
-TSendToResult ApplySendToSwitch(TSendToSwitch which, const std::wstring& program) {
-  return which == TSendToSwitch::Install ? InstallSendTo(SendToFolder(), program) : RemoveSendTo(SendToFolder());
-}
-
 std::wstring SendToStatusText() {
   return SendToInstalled(SendToFolder()) ? L"Brisan is in Explorer's Send To menu (brisan /NOSENDTO removes it)."
                                          : L"Brisan is not in Explorer's Send To menu (brisan /SENDTO adds it).";
-}
-
-TSendToSwitch SendToSwitchOf(const std::vector<std::wstring>& arguments) {
-  for (const std::wstring& argument : arguments) {
-    const std::wstring upper = VelAsciiUpper(argument);
-    if (upper == L"/SENDTO") return TSendToSwitch::Install;
-    if (upper == L"/NOSENDTO") return TSendToSwitch::Remove;
-  }
-  return TSendToSwitch::None;
 }

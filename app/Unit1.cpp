@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "brisan_version.h"
 #include "app/Confirmation.h"
-#include "app/SendTo.h"
+#include "app/ShellEntries.h"
 #include "app/ShredRun.h"
+#include "app/SingleInstance.h"
 #include "engine/EngineSupport.h"
 #include "engine/ShredMethods.h"
 #include "gui/PopupMenu.h"
@@ -34,7 +36,7 @@ constexpr TSetting ShowProgressSetting{L"ShowProgress", 0, 1};
 constexpr TSetting VerifySetting{L"Verify", 0, 1};
 
 const TFormLayout MainLayout = {
-    L"Brisan 1.1", 614, 570, bsSingle, true,
+    L"Brisan " BRISAN_VERSION_SHORT, 614, 570, bsSingle, true,
     {
         {MakeControl<TListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect},
         {MakeControl<TButton>, L"btn3", nullptr, 216, 8, 75, 25, L"&Break", 3, lfHidden},
@@ -151,13 +153,27 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
   beenden = false;
   DropFileTarget1->Register(lst1);
+  TakeArguments(FArguments);
+}
+
+void TForm1::TakeArguments(const std::vector<std::wstring>& arguments) {
   std::vector<std::wstring> names;
-  for (const std::wstring& argument : FArguments) {
+  for (const std::wstring& argument : arguments) {
     const int index = SwitchIndex(argument);
     if (index >= 0) cbb1->SetItemIndex(index);
     else names.push_back(argument);
   }
   AddItems(names);
+}
+
+bool TForm1::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == WM_COPYDATA)
+    if (const auto arguments = HandedOverArguments(*reinterpret_cast<const COPYDATASTRUCT*>(lParam))) {
+      TakeArguments(*arguments);
+      result = TRUE;
+      return true;
+    }
+  return TForm::WndProc(msg, wParam, lParam, result);
 }
 
 void TForm1::AddItems(const std::vector<std::wstring>& names) {
@@ -344,14 +360,14 @@ void TForm1::btn2Click() { Close(); }
 void TForm1::btn3Click() { beenden = true; }
 
 std::wstring TForm1::AboutText() {
-  return L"Brisan 1.1 is freeware.\n\r"
+  return L"Brisan " BRISAN_VERSION_SHORT L" is freeware.\n\r"
          L"This wiper delete file very highly secure.\n\r"
          L"Homepage: https://brisan-shredder.net\n\r"
          L"E-MAIL: on my site";
 }
 
 void TForm1::btn4Click() {
-  const std::wstring text = AboutText() + L"\n\r\n\r" + SendToStatusText();
+  const std::wstring text = AboutText() + L"\n\r\n\r" + ShellEntriesStatusText();
   MessageBoxW(Handle(), text.c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
 }
 

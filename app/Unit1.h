@@ -44,6 +44,8 @@ public:
   void btnAddFilesClick();
   void btnAddFolderClick();
 
+  // Takes arguments as the command line gives them: a switch chooses the method, the rest are items.
+  void TakeArguments(const std::vector<std::wstring>& arguments);
   // Appends the items that the list does not hold yet (by their full form, letters without case), in
   // their order, and each of them once; empty names name nothing.
   void AddItems(const std::vector<std::wstring>& names);
@@ -58,6 +60,10 @@ public:
   // Asks where to save the record of a run; empty when the user chose nothing. Replaceable, so that a
   // test can answer.
   std::function<std::wstring()> ChooseRecordFile;
+
+protected:
+  // Takes the arguments that another start of the program hands over (brisan /ADD).
+  bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
   // Enables the controls that may not act while a run works through the list.

@@ -3,12 +3,37 @@
 
 #include <string>
 
-#include "app/SendTo.h"
+#include "app/ShellEntries.h"
+#include "app/SingleInstance.h"
 #include "app/Unit1.h"
 #include "gui/Forms.h"
 #include "util/SystemLibrary.h"
 #include "util/VelWinHttp_API.h"
 #include "util/VelWindows64.h"
+
+namespace {
+
+std::wstring ThisProgram() {
+  std::wstring program(32768, L'\0');
+  program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+  return program;
+}
+
+// Opens the main window with the arguments, unless /ADD is among them and a window that is open
+// already takes them.
+void RunMainWindow(std::vector<std::wstring> arguments) {
+  const bool add = TakeAddSwitch(arguments);
+  TStartLock lock(add);
+  if (add)
+    for (HWND receiver : ItemReceivers())
+      if (HandOver(receiver, arguments)) return;
+  TForm1 form(nullptr, arguments);
+  const TItemReceiverMark mark(form.Handle());
+  lock.Release();
+  Application().Run(&form);
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   RestrictDllSearchToSystemFolder();
@@ -18,15 +43,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   static_cast<void>(VelWinHttpModule());
   Application().Initialize();
   const std::vector<std::wstring> arguments = CommandLineArguments();
-  // /SENDTO and /NOSENDTO only add or remove the Explorer entry and say so; no window opens.
-  if (const TSendToSwitch sendTo = SendToSwitchOf(arguments); sendTo != TSendToSwitch::None) {
-    std::wstring program(32768, L'\0');
-    program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
-    const TSendToResult result = ApplySendToSwitch(sendTo, program);
+  // The switches for Explorer's entries only add or remove one and say so; no window opens.
+  if (const TShellEntrySwitch entry = ShellEntrySwitchOf(arguments); entry != TShellEntrySwitch::None) {
+    const TShellEntryResult result = ApplyShellEntrySwitch(entry, ThisProgram());
     MessageBoxW(nullptr, result.Text.c_str(), L"Brisan", MB_OK | (result.Done ? MB_ICONINFORMATION : MB_ICONERROR));
     return result.Done ? 0 : 1;
   }
-  TForm1 form(nullptr, arguments);
-  Application().Run(&form);
+  RunMainWindow(arguments);
   return 0;
 }

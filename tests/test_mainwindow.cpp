@@ -402,12 +402,6 @@ TEST_F(MainWindow, ACyrillicNameHasItsGlyphsInTheListsFont) {
   for (size_t i = 0; i < name.size(); ++i) EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for U+" << std::hex << static_cast<unsigned>(name[i]);
 }
 
-TEST(SendTo, SwitchesAreFoundInAnyCase) {
-  EXPECT_EQ(SendToSwitchOf({L"a.txt", L"/sendto"}), TSendToSwitch::Install);
-  EXPECT_EQ(SendToSwitchOf({L"/NoSendTo"}), TSendToSwitch::Remove);
-  EXPECT_EQ(SendToSwitchOf({L"/SENDTO2", L"SENDTO", L"/DOD"}), TSendToSwitch::None);
-}
-
 // The switches' work in the prefix's real Send To folder: the shortcut leads to the program, the About
 // box tells whether it is there, and removing it leaves nothing behind.
 TEST_F(MainWindow, TheSendToShortcutIsCreatedAndRemoved) {
@@ -425,7 +419,7 @@ TEST_F(MainWindow, TheSendToShortcutIsCreatedAndRemoved) {
   };
   EXPECT_NE(aboutText().find(L"not in Explorer's Send To menu"), std::wstring::npos);
 
-  const TSendToResult installed = ApplySendToSwitch(TSendToSwitch::Install, program);
+  const TShellEntryResult installed = ApplyShellEntrySwitch(TShellEntrySwitch::SendTo, program);
   EXPECT_TRUE(installed.Done) << installed.Text.c_str();
   ASSERT_TRUE(SendToInstalled(folder));
   TComPtr<IShellLinkW> link;
@@ -439,7 +433,7 @@ TEST_F(MainWindow, TheSendToShortcutIsCreatedAndRemoved) {
   EXPECT_EQ(lstrcmpiW(target, program), 0) << target;
   EXPECT_NE(aboutText().find(L"is in Explorer's Send To menu"), std::wstring::npos);
 
-  EXPECT_TRUE(ApplySendToSwitch(TSendToSwitch::Remove, program).Done);
+  EXPECT_TRUE(ApplyShellEntrySwitch(TShellEntrySwitch::NoSendTo, program).Done);
   EXPECT_FALSE(SendToInstalled(folder));
   EXPECT_FALSE(FileExists(SendToShortcut(folder)));
 }
@@ -447,7 +441,7 @@ TEST_F(MainWindow, TheSendToShortcutIsCreatedAndRemoved) {
 TEST(SendTo, AProfileWithoutTheFolderGetsAMessageAndNoShortcutAnywhere) {
   ScratchDir dir;
   const std::wstring missing = dir / L"SendTo";
-  const TSendToResult result = InstallSendTo(missing, L"C:\\brisan.exe");
+  const TShellEntryResult result = InstallSendTo(missing, L"C:\\brisan.exe");
   EXPECT_FALSE(result.Done);
   EXPECT_NE(result.Text.find(L"no Send To folder"), std::wstring::npos);
   EXPECT_FALSE(DirExists(missing));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/RunRecord.h"
+#include "brisan_version.h"
 #include "base/Text.h"
 #include "engine/EngineSupport.h"
 #include "support/TestSupport.h"
@@ -62,7 +63,7 @@ TEST(RunRecord, ALineReadsBackWithEveryField) {
   EXPECT_EQ(object["warnings"], json::parse(R"([{"code":"network","text":"on a network drive"}])"));
   EXPECT_EQ(object["start"], "2026-12-13T05:38:56.123Z");
   EXPECT_EQ(object["end"], "2026-12-13T05:39:01.007Z");
-  EXPECT_EQ(object["version"], "1.1.0");
+  EXPECT_EQ(object["version"], BRISAN_VERSION);
 }
 
 TEST(RunRecord, LoneSurrogatesBecomeReplacementCharactersWithTheExactCodeUnitsBeside) {
