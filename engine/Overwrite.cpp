@@ -173,13 +173,15 @@ bool WholeUnits(uint32_t unit, int64_t offset, int64_t length, int64_t blockSize
   return unit > 1 && offset % unit == 0 && length % unit == 0 && blockSize > 0 && blockSize % unit == 0;
 }
 
-unsigned long SystemWrite(void* file, bool, int64_t offset, const uint8_t* data, uint32_t count, uint32_t& written) {
+// A synchronous transfer at the offset by ReadFile or WriteFile; 0 or the system's error.
+template <class Transfer, class Data>
+unsigned long TransferAt(Transfer transfer, HANDLE file, int64_t offset, Data data, uint32_t count, uint32_t& done) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD done = 0;
-  const bool ok = WriteFile(file, data, count, &done, &at);
-  written = done;
+  DWORD transferred = 0;
+  const bool ok = transfer(file, data, count, &transferred, &at);
+  done = transferred;
   return ok ? ERROR_SUCCESS : GetLastError();
 }
 
@@ -192,9 +194,18 @@ bool IsFileOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& identity) {
 
 }  // namespace
 
+unsigned long SystemBlockWrite(void* file, bool, int64_t offset, const uint8_t* data, uint32_t count,
+                               uint32_t& written) {
+  return TransferAt(WriteFile, file, offset, data, count, written);
+}
+
+unsigned long SystemBlockRead(void* file, bool, int64_t offset, uint8_t* data, uint32_t count, uint32_t& read) {
+  return TransferAt(ReadFile, file, offset, data, count, read);
+}
+
 unsigned long TShredder::WriteAt(const std::wstring& itemname, TOverwriteTarget& target, int64_t offset,
                                  const uint8_t* data, uint32_t count, uint32_t& written) {
-  const auto write = FBlockIo.Write ? FBlockIo.Write : SystemWrite;
+  const auto write = FBlockIo.Write ? FBlockIo.Write : SystemBlockWrite;
   const unsigned long error = write(target.File.Get(), target.Alignment != 0, offset, data, count, written);
   if (error != ERROR_INVALID_PARAMETER || target.Alignment == 0) return error;
   // Some drivers (network redirectors, some file systems) take no writes that bypass the cache. The file

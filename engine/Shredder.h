@@ -85,6 +85,12 @@ struct TBlockIo {
                               uint32_t& read)>
       Read;
 };
+// The system's own calls that an empty TBlockIo member stands for: a synchronous write or read at the
+// offset.
+unsigned long SystemBlockWrite(void* file, bool unbuffered, int64_t offset, const uint8_t* data, uint32_t count,
+                               uint32_t& written);
+unsigned long SystemBlockRead(void* file, bool unbuffered, int64_t offset, uint8_t* data, uint32_t count,
+                              uint32_t& read);
 // An open file or device to read back: its handle, the unit that every read's offset, length and buffer
 // are multiples of (0 where the handle goes through the system's cache, and reads may start anywhere),
 // and how it is read.

@@ -25,22 +25,12 @@ struct TVirtualFree {
 // whole pages at the allocation granularity.
 using TAlignedBuffer = std::unique_ptr<uint8_t, TVirtualFree>;
 
-unsigned long SystemRead(void* file, bool, int64_t offset, uint8_t* data, uint32_t count, uint32_t& read) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD done = 0;
-  const bool ok = ReadFile(file, data, count, &done, &at);
-  read = done;
-  return ok ? ERROR_SUCCESS : GetLastError();
-}
-
 // Reads [offset, offset + length) into the buffer chunk by chunk, each read starting and ending at a
 // multiple of unit (except where the file ends), and hands the part of each chunk that lies in the
 // region to take.
 DWORD ReadRegion(const TReadBackFile& file, int64_t offset, int64_t length, std::span<uint8_t> buffer, DWORD unit,
                  const TReadBackSink& take) {
-  const auto read = file.Io.Read ? file.Io.Read : SystemRead;
+  const auto read = file.Io.Read ? file.Io.Read : SystemBlockRead;
   const int64_t end = offset + length;
   int64_t position = offset - offset % unit;
   while (position < end) {

@@ -11,11 +11,15 @@ bool Aligned(int64_t offset, uint32_t count, const void* buffer) {
          reinterpret_cast<uintptr_t>(buffer) % StrictSector == 0;
 }
 
-OVERLAPPED At(int64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return at;
+// Counts the call, and whether the strict seam refuses it.
+bool Refused(TBlockIoCounts& counts, bool unbuffered, bool write, bool refuseUnbuffered, int64_t offset,
+             uint32_t count, const void* buffer) {
+  int64_t& calls = write ? (unbuffered ? counts.UnbufferedWrites : counts.BufferedWrites)
+                         : (unbuffered ? counts.UnbufferedReads : counts.BufferedReads);
+  ++calls;
+  const bool refused = unbuffered && (refuseUnbuffered || !Aligned(offset, count, buffer));
+  counts.Refused += refused;
+  return refused;
 }
 
 }  // namespace
@@ -26,30 +30,14 @@ TBlockIo StrictBlockIo(std::shared_ptr<TBlockIoCounts> counts, bool refuseUnbuff
   io.Write = [counts, refuseUnbuffered](void* file, bool unbuffered, int64_t offset, const uint8_t* data,
                                         uint32_t count, uint32_t& written) -> unsigned long {
     written = 0;
-    (unbuffered ? counts->UnbufferedWrites : counts->BufferedWrites)++;
-    if (unbuffered && (refuseUnbuffered || !Aligned(offset, count, data))) {
-      ++counts->Refused;
-      return ERROR_INVALID_PARAMETER;
-    }
-    OVERLAPPED at = At(offset);
-    DWORD done = 0;
-    const bool ok = WriteFile(file, data, count, &done, &at);
-    written = done;
-    return ok ? ERROR_SUCCESS : GetLastError();
+    if (Refused(*counts, unbuffered, true, refuseUnbuffered, offset, count, data)) return ERROR_INVALID_PARAMETER;
+    return SystemBlockWrite(file, unbuffered, offset, data, count, written);
   };
   io.Read = [counts](void* file, bool unbuffered, int64_t offset, uint8_t* data, uint32_t count,
                      uint32_t& read) -> unsigned long {
     read = 0;
-    (unbuffered ? counts->UnbufferedReads : counts->BufferedReads)++;
-    if (unbuffered && !Aligned(offset, count, data)) {
-      ++counts->Refused;
-      return ERROR_INVALID_PARAMETER;
-    }
-    OVERLAPPED at = At(offset);
-    DWORD done = 0;
-    const bool ok = ReadFile(file, data, count, &done, &at);
-    read = done;
-    return ok ? ERROR_SUCCESS : GetLastError();
+    if (Refused(*counts, unbuffered, false, false, offset, count, data)) return ERROR_INVALID_PARAMETER;
+    return SystemBlockRead(file, unbuffered, offset, data, count, read);
   };
   return io;
 }
