@@ -29,14 +29,17 @@ constexpr wchar_t WholeDriveText[] =
 }  // namespace
 
 std::wstring TItemSet::Add(const std::wstring& name) {
-  std::wstring text = ItemLongForm(name);
+  const std::wstring longForm = ItemLongForm(name);
+  // Where the item exists, who it is decides: two names that differ only in case are two files on a
+  // file system that tells case apart.
+  if (const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(longForm); identity.Known) {
+    const auto [known, added] = FByIdentity.emplace(std::pair(identity.VolumeSerial, identity.Index), name);
+    return added ? std::wstring() : known->second;
+  }
+  std::wstring text = longForm;
   CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-  const auto [byText, newText] = FByText.emplace(text, name);
-  if (!newText) return byText->second;
-  const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(ItemLongForm(name));
-  if (!identity.Known) return {};
-  const auto [byIdentity, newIdentity] = FByIdentity.emplace(std::pair(identity.VolumeSerial, identity.Index), name);
-  return newIdentity ? std::wstring() : byIdentity->second;
+  const auto [known, added] = FByText.emplace(text, name);
+  return added ? std::wstring() : known->second;
 }
 
 std::wstring ItemRefusal(const std::wstring& longForm) {

@@ -37,15 +37,15 @@ struct TItemChecks {
 };
 
 // The items of a list, told apart by who they are: two names of one file or folder (another case, '/'
-// for '\\', the \\?\ form, a short name, another drive letter for the same volume) are one item. The
-// text of the full path tells first; the volume's serial and the file's index where the item exists.
+// for '\\', the \\?\ form, a short name, another drive letter for the same volume) are one item: told
+// by the volume's serial and the file's index where the item exists, else by the text of its full path.
 class TItemSet {
 public:
   // Takes the name in; the name under which the same item was taken in before, else empty.
   std::wstring Add(const std::wstring& name);
 
 private:
-  std::map<std::wstring, std::wstring> FByText;  // upper-case \\?\ forms
+  std::map<std::wstring, std::wstring> FByText;  // upper-case \\?\ forms of items that do not exist
   std::map<std::pair<DWORD, uint64_t>, std::wstring> FByIdentity;
 };
 

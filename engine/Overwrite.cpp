@@ -367,8 +367,9 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
     return false;
   }
   TShredBlock block;
-  // Asked of the system only where something shows it.
-  const std::wstring shown = ownDlg || FOnStartingFileOverwritePass ? ItemShownForm(itemname) : std::wstring();
+  // Asked of the system only where a window shows it. The host's event gets the name that the item is
+  // handled under.
+  const std::wstring shown = ownDlg ? ItemShownForm(itemname) : std::wstring();
 
   for (int32_t pass = 1; pass <= passCount; ++pass) {
     if (ownDlg) {
@@ -377,7 +378,7 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
                                                    {name, int64_t{pass}, int64_t{passCount}, shown}));
       ownDlg->SetProgressPosition(0);
     }
-    if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, shown, pass, passCount);
+    if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, ItemDisplayForm(itemname), pass, passCount);
     Pump();
     CheckForUserCancel(ownDlg, progressDlg, userCancelled);
 

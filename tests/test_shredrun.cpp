@@ -373,7 +373,7 @@ TEST_F(ShredRun, DuringARunOnlyBreaksKeyActsInTheMainWindow) {
 
 }  // namespace
 
-TEST_F(ShredRun, ReasonsAndPassesNameItemsByTheirLongNames) {
+TEST_F(ShredRun, ReasonsAndProgressTitlesNameItemsByTheirLongNames) {
   // The engine may open a file by its short name; a person is told the names they know.
   const std::wstring folder = dir / L"Folder with a long name";
   MakeDir(folder);
@@ -388,11 +388,22 @@ TEST_F(ShredRun, ReasonsAndPassesNameItemsByTheirLongNames) {
   EXPECT_EQ(failed.Result, srError);
   EXPECT_EQ(failed.Reason.rfind(L"Cannot open " + held + L" for overwriting", 0), 0u) << failed.Reason;
 
+  // The progress titles of the passes, as a display shows them.
+  struct TitleRecorder : IShredProgress {
+    std::vector<std::wstring>& Titles;
+    explicit TitleRecorder(std::vector<std::wstring>& titles) : Titles(titles) {}
+    void SetProgressTitle(const std::wstring& title) override { Titles.push_back(title); }
+    void SetProgressBounds(int64_t, int64_t) override {}
+    void SetProgressPosition(int64_t) override {}
+    bool CancelAsked() const override { return false; }
+  };
+  std::vector<std::wstring> titles;
+  TProgressDisplay display;
+  display.Show = [&](TProgressKind, const std::wstring&, int64_t) { return std::make_unique<TitleRecorder>(titles); };
+  shredder.SetDisplay(display);
   const std::wstring file = folder + L"\\another long name.txt";
   WriteFileText(file, "data");
-  std::vector<std::wstring> passNames;
-  shredder.SetOnStartingFileOverwritePass(
-      [&](TShredder*, const std::wstring& item, int32_t, int32_t) { passNames.push_back(item); });
-  EXPECT_EQ(ShredItem(shredder, file, true).Result, srSuccess);
-  EXPECT_EQ(passNames, std::vector<std::wstring>{file});
+  EXPECT_EQ(ShredItem(shredder, file, false).Result, srSuccess);
+  ASSERT_FALSE(titles.empty());
+  for (const std::wstring& title : titles) EXPECT_TRUE(title.ends_with(L") " + file)) << title;
 }
