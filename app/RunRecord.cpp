@@ -65,6 +65,7 @@ TRecordEntry ShredRecordEntry(const std::wstring& given, const TItemOutcome& out
   entry.End = UtcNow();
   entry.BytesWritten = outcome.BytesWritten;
   entry.Verified = outcome.Verified;
+  entry.ReadBack = outcome.ReadBack;
   if (outcome.Result == srSuccess) entry.Result = L"shredded";
   else if (outcome.Result == srUserCancel) entry.Result = L"cancelled";
   // An item that is not there was not refused: there was nothing to shred.
@@ -85,6 +86,7 @@ std::string RecordLine(const TRecordEntry& entry) {
   line["passes"] = entry.Passes;
   line["bytes_written"] = entry.BytesWritten;
   line["verified"] = entry.Verified;
+  PutText(line, "read_back", entry.ReadBack);
   PutText(line, "result", entry.Result);
   PutText(line, "reason", entry.Reason);
   PutText(line, "left_as", entry.LeftAs);

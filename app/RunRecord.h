@@ -18,6 +18,7 @@ struct TRecordEntry {
   int32_t Passes = 0;
   int64_t BytesWritten = 0;
   bool Verified = false;
+  std::wstring ReadBack;  // drive or cache; empty when not verified
   std::wstring Result;  // shredded, failed, cancelled or refused
   std::wstring Reason;  // empty after a success
   std::wstring LeftAs;  // the name the item is still there under; empty when it is gone

@@ -28,6 +28,20 @@ constexpr wchar_t WholeDriveText[] =
 
 }  // namespace
 
+std::wstring TItemSet::Add(const std::wstring& name) {
+  const std::wstring longForm = ItemLongForm(name);
+  // Where the item exists, who it is decides: two names that differ only in case are two files on a
+  // file system that tells case apart.
+  if (const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(longForm); identity.Known) {
+    const auto [known, added] = FByIdentity.emplace(std::pair(identity.VolumeSerial, identity.Index), name);
+    return added ? std::wstring() : known->second;
+  }
+  std::wstring text = longForm;
+  CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  const auto [known, added] = FByText.emplace(text, name);
+  return added ? std::wstring() : known->second;
+}
+
 std::wstring ItemRefusal(const std::wstring& longForm) {
   if (longForm.empty()) return L"no file or folder named";
   const std::wstring shown = ItemDisplayForm(longForm);
@@ -77,6 +91,7 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   outcome.Touched = true;
   const int64_t bytesBefore = shredder.BytesOverwritten();
   const int64_t verifiedBefore = shredder.OverwritesVerified();
+  const int64_t fromCacheBefore = shredder.OverwritesVerifiedFromCache();
   const int64_t unverifiedBefore = shredder.OverwritesUnverified();
   const int64_t emptiedBefore = shredder.OtherNamesEmptied();
   // Every file's slack is overwritten with its contents: each pass runs to the end of its last cluster.
@@ -89,7 +104,7 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   // file, not a new one of that name), else under the name the deletion step left it with.
   const bool atOwnName = GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES &&
                          (isFolder || !identity.Known || identity.SameFile(FileIdentityOf(item)));
-  outcome.LeftAs = atOwnName ? ItemDisplayForm(item) : shredder.LeftAs();
+  outcome.LeftAs = atOwnName ? ItemDisplayForm(item) : ItemShownForm(shredder.LeftAs());
   if (outcome.Result == srSuccess && !outcome.LeftAs.empty()) {
     outcome.Result = srError;
     if (outcome.Reason.empty()) outcome.Reason = L"still present after shredding";
@@ -98,5 +113,6 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   outcome.BytesWritten = shredder.BytesOverwritten() - bytesBefore;
   outcome.Verified = outcome.Result == srSuccess && shredder.OverwritesVerified() > verifiedBefore &&
                      shredder.OverwritesUnverified() == unverifiedBefore;
+  if (outcome.Verified) outcome.ReadBack = shredder.OverwritesVerifiedFromCache() > fromCacheBefore ? L"cache" : L"drive";
   return outcome;
 }

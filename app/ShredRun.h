@@ -2,13 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "app/ItemWarnings.h"
 #include "engine/Shredder.h"
 
 // Shortens a path for the status line: at most maxLength characters, the middle replaced by "...".
 std::wstring ShortenForDisplay(const std::wstring& text, int maxLength);
+
+// What a person is told of a cancelled item, which is kept where it is with its passes unfinished.
+inline constexpr wchar_t CancelledItemText[] = L"partly overwritten; shred it again to finish";
 
 // What became of one listed item.
 struct TItemOutcome {
@@ -20,12 +25,28 @@ struct TItemOutcome {
   std::vector<TItemWarning> Warnings;  // where overwriting in place may not have reached its data
   int64_t BytesWritten = 0;    // by the overwrite passes of its files, each to the end of its last cluster
   bool Verified = false;       // shredded, and every file's last pass read back as it was written
+  // Where the verification read from: "drive" (past the system's cache) or "cache" (one file or more was
+  // read through it); empty when the item was not verified.
+  std::wstring ReadBack;
 };
 
 // What a run checks of an item besides what ShredItem always checks.
 struct TItemChecks {
   TItemWarnings* Warnings = nullptr;  // where the item's warnings come from; none are looked for when null
   bool Strict = false;                // an item with a warning is refused, untouched
+};
+
+// The items of a list, told apart by who they are: two names of one file or folder (another case, '/'
+// for '\\', the \\?\ form, a short name, another drive letter for the same volume) are one item: told
+// by the volume's serial and the file's index where the item exists, else by the text of its full path.
+class TItemSet {
+public:
+  // Takes the name in; the name under which the same item was taken in before, else empty.
+  std::wstring Add(const std::wstring& name);
+
+private:
+  std::map<std::wstring, std::wstring> FByText;  // upper-case \\?\ forms of items that do not exist
+  std::map<std::pair<DWORD, uint64_t>, std::wstring> FByIdentity;
 };
 
 // Why an item is refused before anything is done to it; empty when it may be shredded. The item is

@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "brisan_version.h"
 #include "app/Confirmation.h"
@@ -177,17 +176,13 @@ bool TForm1::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
 }
 
 void TForm1::AddItems(const std::vector<std::wstring>& names) {
-  // Two names of one item (another case, a relative form, "\\?\") are one entry.
-  const auto key = [](const std::wstring& name) {
-    std::wstring upper = ItemLongForm(name);
-    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-    return upper;
-  };
-  std::unordered_set<std::wstring> listed;
-  for (const std::wstring& item : lst1->Items()) listed.insert(key(item));
+  // Two names of one item (another case, a relative form, "\\?\", a short name, another drive letter)
+  // are one entry.
+  TItemSet listed;
+  for (const std::wstring& item : lst1->Items()) listed.Add(item);
   std::vector<std::wstring> added;
   for (const std::wstring& name : names)
-    if (!name.empty() && listed.insert(key(name)).second) added.push_back(name);
+    if (!name.empty() && listed.Add(name).empty()) added.push_back(name);
   lst1->AddMany(added);
 }
 
@@ -260,14 +255,12 @@ void TForm1::btn1Click() {
     if (outcome.Result != srSuccess) {
       taskbar.SetError();
       std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
-      if (outcome.Result == srUserCancel)
-        line = item + (outcome.LeftAs.empty() ? L" - cancelled: partly overwritten, then deleted"
-                                              : L" - cancelled: partly overwritten");
+      if (outcome.Result == srUserCancel) line = item + L" - cancelled: " + CancelledItemText;
       const bool atOwnName = outcome.LeftAs == ItemDisplayForm(ItemLongForm(item));
       if (!outcome.LeftAs.empty() && !atOwnName) line += L" (left as " + outcome.LeftAs + L")";
       failed.push_back(line);
-      // The item stays for another try, under the name it now has; one that is gone (a cancel
-      // deletes what it overwrote) has nothing left to try again.
+      // The item stays for another try (a cancelled one too), under the name it now has; one that is
+      // gone has nothing left to try again.
       if (!outcome.Touched || atOwnName) failedItems.push_back(item);
       else if (!outcome.LeftAs.empty()) failedItems.push_back(outcome.LeftAs);
     }

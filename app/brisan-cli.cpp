@@ -89,11 +89,45 @@ void SweepNames(TShredder& shredder) {
 // Notes the root of the drive ("X:") for the name sweep after a command on the whole drive.
 void NoteRootToSweep(TShredder& shredder, const std::wstring& drive) { shredder.NoteFolderToSweep(drive + L"\\", 0); }
 
+bool IsFolder(const std::wstring& item) {
+  const DWORD attributes = GetFileAttributesW(ItemLongForm(item).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// For each item that names the same file or folder as an earlier one, the line that says so; empty for
+// the first name of each. Told before anything is shredded: afterwards another name would lead nowhere.
+std::vector<std::wstring> SameItemLines(const std::vector<std::wstring>& items) {
+  TItemSet given;
+  std::vector<std::wstring> lines;
+  for (const std::wstring& item : items) {
+    const std::wstring earlier = given.Add(item);
+    lines.push_back(earlier.empty() ? earlier
+                                    : item + L" is the same " + (IsFolder(item) ? L"folder" : L"file") + L" as " + earlier);
+  }
+  return lines;
+}
+
+// What the line of a shredded item adds: how it was verified, and the other names it left empty.
+std::wstring ShreddedNotes(const TItemOutcome& outcome) {
+  std::vector<std::wstring> notes;
+  if (outcome.Verified) notes.push_back(outcome.ReadBack == L"drive" ? L"verified from the drive" : L"verified (from the cache)");
+  if (outcome.OtherNamesEmptied) notes.push_back(std::to_wstring(outcome.OtherNamesEmptied) + L" other name(s) emptied");
+  std::wstring text;
+  for (const std::wstring& note : notes) text += (text.empty() ? L" (" : L"; ") + note;
+  return text.empty() ? text : text + L")";
+}
+
 int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFile) {
   int shredded = 0, failed = 0, cancelled = 0, skipped = 0;
   TShredRecord record(recordFile, shredder);
   TItemWarnings warnings;
-  for (const std::wstring& item : options.Items) {
+  const std::vector<std::wstring> sameItem = SameItemLines(options.Items);
+  for (size_t i = 0; i < options.Items.size(); ++i) {
+    const std::wstring& item = options.Items[i];
+    if (!sameItem[i].empty()) {
+      PrintLine(sameItem[i]);
+      continue;
+    }
     const uint64_t start = UtcNow();
     if (ConsoleCancel) {
       ++skipped;
@@ -111,14 +145,10 @@ int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFi
     const std::wstring leftAs = renamed ? L"; left as " + outcome.LeftAs : L"";
     if (outcome.Result == srUserCancel) {
       ++cancelled;
-      PrintLine(L"cancelled: " + item +
-                (outcome.LeftAs.empty() ? L" (partly overwritten, then deleted)" : L" (partly overwritten" + leftAs + L")"));
+      PrintLine(L"cancelled: " + item + L" (" + CancelledItemText + leftAs + L")");
     } else if (outcome.Result == srSuccess) {
       ++shredded;
-      PrintLine(L"shredded: " + item +
-                (outcome.OtherNamesEmptied ? L" (" + std::to_wstring(outcome.OtherNamesEmptied) +
-                                                 L" other name(s) emptied)"
-                                           : L""));
+      PrintLine(L"shredded: " + item + ShreddedNotes(outcome));
     } else {
       ++failed;
       PrintLine(L"failed: " + item + L" (" + outcome.Reason + leftAs + L")");

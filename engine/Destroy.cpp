@@ -12,7 +12,7 @@
 using namespace ShredderSupport;
 
 void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why) {
-  FFailureReason = VelFillPlaceholders(VelTranslateText(text), {ItemDisplayForm(path)});
+  FFailureReason = VelFillPlaceholders(VelTranslateText(text), {ItemShownForm(path)});
   if (!why.empty()) FFailureReason += L": " + why;
 }
 
@@ -21,11 +21,11 @@ void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, 
 }
 
 std::wstring TShredder::DisguisedLinkReason(const std::wstring& path) {
-  return VelFillPlaceholders(VelTranslateText(DisguisedLinkText), {ItemDisplayForm(path)});
+  return VelFillPlaceholders(VelTranslateText(DisguisedLinkText), {ItemShownForm(path)});
 }
 
 std::wstring TShredder::HardLinksReason(const std::wstring& path, int64_t otherNames) {
-  return VelFillPlaceholders(VelTranslateText(HardLinksText), {ItemDisplayForm(path), otherNames});
+  return VelFillPlaceholders(VelTranslateText(HardLinksText), {ItemShownForm(path), otherNames});
 }
 
 TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument) {
@@ -74,7 +74,7 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
   }
   if (!isFile) return DestroyDir(itemname, silent);
 
-  // From here on the file is handled, and shown, under its short name.
+  // From here on the file is handled under its short name; what a person is told names it by its long one.
   const std::wstring file = ShortFormOf(itemname);
   if (FFileDirUseInt) return OverwriteItem(file, quickShred, silent, nullptr, overwriteOnly);
   return HandToProgram(FExtFileExe, file);

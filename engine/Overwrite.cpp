@@ -147,11 +147,14 @@ void TShredder::CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progr
 // The open item and the bytes that each pass writes; no file for a link, which holds no data of its own.
 // Deletable: the file was opened with the right to rename and delete it, so that the deletion step can
 // go on through the same handle.
+// Alignment: the cluster size where the handle bypasses the system's cache (a cluster is whole sectors),
+// else 0.
 struct TShredder::TOverwriteTarget {
   TFileHandle File;
   int64_t Offset = 0;
   int64_t Length = 0;  // negative when the region starts beyond the end
   bool Deletable = false;
+  uint32_t Alignment = 0;
 };
 
 namespace {
@@ -159,12 +162,65 @@ namespace {
 // Attributes that the overwrite leaves as they are: clearing them would change nothing that matters.
 constexpr DWORD PlainAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
 
-TFileHandle OpenWriteThrough(const std::wstring& itemname, DWORD extraAccess) {
+TFileHandle OpenWriteThrough(const std::wstring& itemname, DWORD extraAccess, bool unbuffered) {
+  const DWORD flags = FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL | (unbuffered ? FILE_FLAG_NO_BUFFERING : 0);
   return TFileHandle(CreateFileW(itemname.c_str(), GENERIC_READ | GENERIC_WRITE | extraAccess, 0, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+                                 OPEN_EXISTING, flags, nullptr));
+}
+
+// Whether every write of the region can be whole units: its start, its length and each block.
+bool WholeUnits(uint32_t unit, int64_t offset, int64_t length, int64_t blockSize) {
+  return unit > 1 && offset % unit == 0 && length % unit == 0 && blockSize > 0 && blockSize % unit == 0;
+}
+
+// A synchronous transfer at the offset by ReadFile or WriteFile; 0 or the system's error.
+template <class Transfer, class Data>
+unsigned long TransferAt(Transfer transfer, HANDLE file, int64_t offset, Data data, uint32_t count, uint32_t& done) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD transferred = 0;
+  const bool ok = transfer(file, data, count, &transferred, &at);
+  done = transferred;
+  return ok ? ERROR_SUCCESS : GetLastError();
+}
+
+// Whether the open file is the one that the identity was read from.
+bool IsFileOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& identity) {
+  BY_HANDLE_FILE_INFORMATION now{};
+  return GetFileInformationByHandle(file, &now) && now.dwVolumeSerialNumber == identity.dwVolumeSerialNumber &&
+         now.nFileIndexHigh == identity.nFileIndexHigh && now.nFileIndexLow == identity.nFileIndexLow;
 }
 
 }  // namespace
+
+unsigned long SystemBlockWrite(void* file, bool, int64_t offset, const uint8_t* data, uint32_t count,
+                               uint32_t& written) {
+  return TransferAt(WriteFile, file, offset, data, count, written);
+}
+
+unsigned long SystemBlockRead(void* file, bool, int64_t offset, uint8_t* data, uint32_t count, uint32_t& read) {
+  return TransferAt(ReadFile, file, offset, data, count, read);
+}
+
+unsigned long TShredder::WriteAt(const std::wstring& itemname, TOverwriteTarget& target, int64_t offset,
+                                 const uint8_t* data, uint32_t count, uint32_t& written) {
+  const auto write = FBlockIo.Write ? FBlockIo.Write : SystemBlockWrite;
+  const unsigned long error = write(target.File.Get(), target.Alignment != 0, offset, data, count, written);
+  if (error != ERROR_INVALID_PARAMETER || target.Alignment == 0) return error;
+  // Some drivers (network redirectors, some file systems) take no writes that bypass the cache. The file
+  // is opened again with the cache (the handle shares nothing, so it goes first), and that must be the
+  // same file: its name was free for a moment.
+  BY_HANDLE_FILE_INFORMATION identity{};
+  if (!GetFileInformationByHandle(target.File.Get(), &identity)) return error;
+  target.File.Reset();
+  TFileHandle cached = OpenWriteThrough(itemname, target.Deletable ? DELETE : 0, false);
+  if (!cached) return GetLastError();
+  if (!IsFileOf(cached.Get(), identity)) return ERROR_FILE_INVALID;
+  target.File = std::move(cached);
+  target.Alignment = 0;
+  return write(target.File.Get(), false, offset, data, count, written);
+}
 
 bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, bool forDeletion,
                                  TOverwriteTarget& target) {
@@ -194,11 +250,17 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
   bool sizeKnown = false;
   // Asked before the open below, which holds the device without sharing.
   if (device) sizeKnown = DevicePartitionLength(GetDeviceDriveLetter(itemname), size);
+  // The region starts at a cluster and is whole clusters, except for a segment that the settings put
+  // elsewhere: where each block is whole clusters too, the file is written (and read back) past the
+  // system's cache, which makes the read-back tell what the drive holds. A device keeps the cache.
+  const uint32_t alignment = device ? 0 : ClusterSizeOf(itemname);
+  const bool unbuffered = WholeUnits(alignment, quickShred ? FIntSegmentOffset : 0,
+                                     quickShred ? FIntSegmentLength : 0, FIntFileBufferSize);
   // The right to delete is asked for where the deletion step follows; where the system withholds it,
   // the file is still overwritten, and deleted by its name afterwards.
-  TFileHandle file = OpenWriteThrough(itemname, forDeletion ? DELETE : 0);
+  TFileHandle file = OpenWriteThrough(itemname, forDeletion ? DELETE : 0, unbuffered);
   target.Deletable = forDeletion && file;
-  if (!file && forDeletion && GetLastError() == ERROR_ACCESS_DENIED) file = OpenWriteThrough(itemname, 0);
+  if (!file && forDeletion && GetLastError() == ERROR_ACCESS_DENIED) file = OpenWriteThrough(itemname, 0, unbuffered);
   if (!file) {
     NoteFailure(L"Cannot open %1 for overwriting", itemname, GetLastError());
     return false;
@@ -248,22 +310,17 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
     target.Length = std::min(FIntSegmentLength, size - FIntSegmentOffset);
   }
   target.File = std::move(file);
+  target.Alignment = unbuffered ? alignment : 0;
   return true;
 }
 
-bool TShredder::OverwritePass(const std::wstring& itemname, const TOverwriteTarget& target, int32_t pass,
+bool TShredder::OverwritePass(const std::wstring& itemname, TOverwriteTarget& target, int32_t pass,
                               TShredBlock& block, const std::function<void(int64_t done)>& beforeBlock) {
   const size_t blockSize = static_cast<size_t>(FIntFileBufferSize);
   // The built-in methods fill only the part of the block that a pass writes (a small file needs
   // far less than a whole block); the random sequence stays as if the whole block had been drawn.
   const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(target.Length, 0, FIntFileBufferSize));
 
-  LARGE_INTEGER offset{};
-  offset.QuadPart = target.Offset;
-  if (!SetFilePointerEx(target.File.Get(), offset, nullptr, FILE_BEGIN)) {
-    NoteFailure(L"Cannot write to %1", itemname, GetLastError());
-    return false;
-  }
   int64_t remaining = target.Length;
   block.resize(blockSize);
   if (!FOnOverwriteDataReq) GenerateOverwriteData(pass, block, bytesUsed);  // the built-in methods never fail
@@ -278,10 +335,12 @@ bool TShredder::OverwritePass(const std::wstring& itemname, const TOverwriteTarg
       NoteFailure(L"The data block for %1 changed its length", itemname);
       return false;
     }
-    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(FIntFileBufferSize, remaining));
-    DWORD written = 0;
-    if (!WriteFile(target.File.Get(), block.data(), chunk, &written, nullptr) || written == 0) {
-      NoteFailure(L"Cannot write to %1", itemname, GetLastError());
+    const uint32_t chunk = static_cast<uint32_t>(std::min<int64_t>(FIntFileBufferSize, remaining));
+    uint32_t written = 0;
+    const int64_t at = target.Offset + target.Length - remaining;
+    const unsigned long error = WriteAt(itemname, target, at, block.data(), chunk, written);
+    if (error != ERROR_SUCCESS || written == 0) {
+      NoteFailure(L"Cannot write to %1", itemname, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
       return false;
     }
     remaining -= written;
@@ -296,7 +355,7 @@ bool TShredder::OverwritePass(const std::wstring& itemname, const TOverwriteTarg
   return true;
 }
 
-bool TShredder::OverwriteContents(const std::wstring& itemname, const TOverwriteTarget& target,
+bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget& target,
                                   IShredProgress* ownDlg, IShredProgress* progressDlg) {
   if (!target.File) return true;  // a link holds no data of its own
   bool userCancelled = false;
@@ -308,12 +367,15 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, const TOverwrite
     return false;
   }
   TShredBlock block;
+  // Asked of the system only where a window shows it. The host's event gets the name that the item is
+  // handled under.
+  const std::wstring shown = ownDlg ? ItemShownForm(itemname) : std::wstring();
 
   for (int32_t pass = 1; pass <= passCount; ++pass) {
     if (ownDlg) {
       const std::wstring name = FOnOverwriteDataReq ? VelTranslateText(L"Custom") : ShredMethodTitle(FIntMethod);
       ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Shredding (%1 pass %2/%3) %4"),
-                                                   {name, int64_t{pass}, int64_t{passCount}, ItemDisplayForm(itemname)}));
+                                                   {name, int64_t{pass}, int64_t{passCount}, shown}));
       ownDlg->SetProgressPosition(0);
     }
     if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, ItemDisplayForm(itemname), pass, passCount);
@@ -327,7 +389,8 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, const TOverwrite
     };
     if (!OverwritePass(itemname, target, pass, block, beforeBlock)) return false;
   }
-  return VerifyLastPass(itemname, target.File.Get(), target.Offset, target.Length, block, ownDlg, progressDlg);
+  return VerifyLastPass(itemname, {target.File.Get(), target.Alignment, FBlockIo}, target.Offset, target.Length, block,
+                        ownDlg, progressDlg);
 }
 
 TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred, bool silent,
@@ -344,12 +407,11 @@ TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred,
                OverwriteContents(itemname, target, ownDlg.get(), progressDlg);
       },
       L"Cannot overwrite %1", itemname);
-  const bool failed = overwritten == srError;
-  const bool cancelled = overwritten == srUserCancel;
 
-  // An item whose overwrite failed keeps its name and place: deleted, it would vanish from view with
-  // its data still on the disk. A cancelled one is deleted as far as it was overwritten.
-  if (!overwriteOnly && !failed) {
+  // An item whose overwrite failed or was cancelled keeps its name and place, so that it can be shredded
+  // again: deleted, it would vanish from view while the disk still holds the data that no pass reached,
+  // in blocks that the deletion would give free.
+  if (!overwriteOnly && overwritten == srSuccess) {
     const std::wstring overwriteReason = FFailureReason;
     // Its result is not the item's.
     if (target.File && target.Deletable) {
@@ -361,6 +423,6 @@ TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred,
     // The overwrite's own reason comes first; after a successful overwrite the deletion's stays.
     if (!overwriteReason.empty()) FFailureReason = overwriteReason;
   }
-  FLastIntShredResult = failed ? srError : cancelled ? srUserCancel : srSuccess;
+  FLastIntShredResult = overwritten;
   return FLastIntShredResult;
 }

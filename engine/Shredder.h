@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,25 @@ constexpr bool DeleteAfterOverwrite = false;  // overwriteOnly: the deletion ste
 constexpr bool KeepAfterOverwrite = true;     // overwriteOnly: the item stays where it is, overwritten
 constexpr bool ShowNothing = true;            // silent: no progress of its own is shown
 
-using TShredBlock = std::vector<uint8_t>;
+// Memory in whole pages from the system, which start at a multiple of every sector size: a block of
+// pass data is written from it without the system's cache, which asks for buffers aligned that way.
+template <class T>
+struct TPageAllocator {
+  using value_type = T;
+  TPageAllocator() = default;
+  template <class U>
+  TPageAllocator(const TPageAllocator<U>&) {}
+  T* allocate(size_t count) {
+    void* memory = VirtualAlloc(nullptr, count * sizeof(T), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!memory) throw std::bad_alloc();
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, size_t) { VirtualFree(memory, 0, MEM_RELEASE); }
+  template <class U>
+  bool operator==(const TPageAllocator<U>&) const { return true; }
+};
+
+using TShredBlock = std::vector<uint8_t, TPageAllocator<uint8_t>>;
 using TShredFreeSpaceBlock = std::vector<uint8_t>;
 
 struct TShredFreeSpaceBlockObj {
@@ -54,16 +73,41 @@ using TGenerateOverwriteDataEvent = std::function<void(TShredder* Sender, int32_
 using TNotifyStartingFileOverwritePass =
     std::function<void(TShredder* Sender, const std::wstring& itemName, int32_t passNumber, int32_t totalPasses)>;
 using TCheckForUserCancel = std::function<void(TShredder* Sender, bool& userCancelled)>;
+// Every write and read of an item overwrite, at an offset of the open file or device; 0, or the system's
+// error code. Unbuffered says that the handle bypasses the system's cache (FILE_FLAG_NO_BUFFERING), where
+// the system refuses (ERROR_INVALID_PARAMETER) an offset, a length or a buffer address that is not a
+// multiple of the sector size. Empty members: the system's own calls.
+struct TBlockIo {
+  std::function<unsigned long(void* file, bool unbuffered, int64_t offset, const uint8_t* data, uint32_t count,
+                              uint32_t& written)>
+      Write;
+  std::function<unsigned long(void* file, bool unbuffered, int64_t offset, uint8_t* data, uint32_t count,
+                              uint32_t& read)>
+      Read;
+};
+// The system's own calls that an empty TBlockIo member stands for: a synchronous write or read at the
+// offset.
+unsigned long SystemBlockWrite(void* file, bool unbuffered, int64_t offset, const uint8_t* data, uint32_t count,
+                               uint32_t& written);
+unsigned long SystemBlockRead(void* file, bool unbuffered, int64_t offset, uint8_t* data, uint32_t count,
+                              uint32_t& read);
+// An open file or device to read back: its handle, the unit that every read's offset, length and buffer
+// are multiples of (0 where the handle goes through the system's cache, and reads may start anywhere),
+// and how it is read.
+struct TReadBackFile {
+  void* Handle = nullptr;
+  uint32_t Alignment = 0;
+  TBlockIo Io;
+};
 // Hands bytes that were read back over in order, chunk by chunk; false stops the reading.
 using TReadBackSink = std::function<bool(const uint8_t* data, size_t count)>;
 // Reads length bytes of an open file or device back from offset and hands them to take; 0, or the
 // system's error code of the read that failed. The handle stays open and keeps its file position.
 using TReadBack =
-    std::function<unsigned long(void* file, int64_t offset, int64_t length, const TReadBackSink& take)>;
-// The engine's own reader: bypasses the system's cache where the system allows it (a second handle
-// opened without buffering, with aligned reads and a sector-sized tail), else reads through the
-// handle itself.
-unsigned long ReadBackRegion(void* file, int64_t offset, int64_t length, const TReadBackSink& take);
+    std::function<unsigned long(const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take)>;
+// The engine's own reader: reads through the handle that wrote the region. Where that handle bypasses
+// the cache, so do the reads, which then tell what the drive holds.
+unsigned long ReadBackRegion(const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take);
 // Told when the values of a registry key have been overwritten and flushed, before its subkeys are
 // handled and before it is deleted; key is the full name with its root prefix.
 using TNotifyRegKeyOverwritten = std::function<void(TShredder* Sender, const std::wstring& key)>;
@@ -169,6 +213,9 @@ public:
   // How the region is read back; empty: ReadBackRegion.
   const TReadBack& ReadBack() const { return FReadBack; }
   void SetReadBack(TReadBack value) { FReadBack = std::move(value); }
+  // Through what every write and read of an item overwrite goes; empty members: the system's calls.
+  const TBlockIo& BlockIo() const { return FBlockIo; }
+  void SetBlockIo(TBlockIo value) { FBlockIo = std::move(value); }
 
   // Other names (hard links) of shredded files that were left empty, counted over the shredder's life.
   int64_t OtherNamesEmptied() const { return FOtherNamesEmptied; }
@@ -178,6 +225,9 @@ public:
   // last pass was read back and found as written, and those that were not read back (Verify off, pass
   // data from the host, which is not kept, or no passes at all).
   int64_t OverwritesVerified() const { return FOverwritesVerified; }
+  // Of those read back, the ones whose reads went through the system's cache (the drive, or the system,
+  // refused reads and writes without it), and so may not show what the drive holds.
+  int64_t OverwritesVerifiedFromCache() const { return FOverwritesVerifiedFromCache; }
   int64_t OverwritesUnverified() const { return FOverwritesUnverified; }
   // Why a file was left alone, as the engine says it: it opens as another file (a link or a look-alike
   // name), or it has other names (hard links) that shredding would leave empty.
@@ -277,20 +327,25 @@ private:
   // The open item and the region that each pass writes (Overwrite.cpp).
   struct TOverwriteTarget;
   // The passes of one item overwrite; false when they failed. Throws the user's cancel.
-  bool OverwriteContents(const std::wstring& itemname, const TOverwriteTarget& target, IShredProgress* ownDlg,
+  bool OverwriteContents(const std::wstring& itemname, TOverwriteTarget& target, IShredProgress* ownDlg,
                          IShredProgress* progressDlg);
   // Opens the item for the passes (forDeletion: with the right to delete it too, where the system gives
   // it): refuses a disguised link and a file with other names (unless asked), reads the size, rounds it
-  // up to whole clusters and sets the region; false when it failed. A link is left unopened.
+  // up to whole clusters and sets the region; false when it failed. A link is left unopened. Where the
+  // region and the blocks are whole sectors, the handle bypasses the system's cache.
   bool OpenForOverwrite(const std::wstring& itemname, bool quickShred, bool forDeletion, TOverwriteTarget& target);
   // Writes one pass over the region block by block and flushes it; false when it failed. beforeBlock
   // is called with the bytes written so far before every block (it may throw the user's cancel).
-  bool OverwritePass(const std::wstring& itemname, const TOverwriteTarget& target, int32_t pass, TShredBlock& block,
+  bool OverwritePass(const std::wstring& itemname, TOverwriteTarget& target, int32_t pass, TShredBlock& block,
                      const std::function<void(int64_t done)>& beforeBlock);
+  // Writes data at the offset through BlockIo; where the system refuses to write the item without its
+  // cache, opens the same file again with it and writes through that. 0, or the system's error.
+  unsigned long WriteAt(const std::wstring& itemname, TOverwriteTarget& target, int64_t offset,
+                        const uint8_t* data, uint32_t count, uint32_t& written);
   // After the last pass (Verify.cpp): reads the region back and compares it with the block that the
   // pass wrote over and over; false (with the offset of the first differing byte, or the read's error,
   // in the reason) when they differ. Throws the user's cancel.
-  bool VerifyLastPass(const std::wstring& itemname, void* file, int64_t offset, int64_t length,
+  bool VerifyLastPass(const std::wstring& itemname, const TReadBackFile& file, int64_t offset, int64_t length,
                       const TShredBlock& block, IShredProgress* ownDlg, IShredProgress* progressDlg);
   // One free-space run's state (FreeSpace.cpp).
   struct TFreeSpaceRun;
@@ -403,11 +458,13 @@ private:
   bool FShredHardLinks = false;
   bool FVerify = false;
   TReadBack FReadBack;
+  TBlockIo FBlockIo;
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
   std::wstring FFailureReason;
   int64_t FOtherNamesEmptied = 0;
   int64_t FBytesOverwritten = 0;
   int64_t FOverwritesVerified = 0;
+  int64_t FOverwritesVerifiedFromCache = 0;
   int64_t FOverwritesUnverified = 0;
   int64_t FFreeSpaceReserve = 0;
   std::wstring FLeftAs;

@@ -1,13 +1,12 @@
-// Read-back verification of an item overwrite: the region that the last pass wrote is read again,
-// past the system's cache where it allows that, and compared with what the pass wrote.
+// Read-back verification of an item overwrite: the region that the last pass wrote is read again
+// through the handle that wrote it (past the system's cache where that handle bypasses it), and
+// compared with what the pass wrote.
 #include <windows.h>
-#include <winioctl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
-#include <vector>
 
 #include "base/Handles.h"
 #include "engine/Shredder.h"
@@ -17,8 +16,7 @@
 
 namespace {
 
-constexpr DWORD ReadChunk = 1 << 20;       // bytes asked for in one read
-constexpr DWORD UnknownSectorSize = 4096;  // a multiple of every common sector size
+constexpr DWORD ReadChunk = 1 << 20;  // bytes asked for in one read
 
 struct TVirtualFree {
   void operator()(uint8_t* memory) const { VirtualFree(memory, 0, MEM_RELEASE); }
@@ -27,34 +25,19 @@ struct TVirtualFree {
 // whole pages at the allocation granularity.
 using TAlignedBuffer = std::unique_ptr<uint8_t, TVirtualFree>;
 
-// The sector size under an open file or device: reads without buffering start and end at its
-// multiples. A device says it; for a file, a multiple of every common size serves.
-DWORD SectorSizeOf(HANDLE file) {
-  DISK_GEOMETRY geometry{};
-  DWORD returned = 0;
-  if (DeviceIoControl(file, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry, &returned,
-                      nullptr) &&
-      geometry.BytesPerSector != 0)
-    return geometry.BytesPerSector;
-  return UnknownSectorSize;
-}
-
 // Reads [offset, offset + length) into the buffer chunk by chunk, each read starting and ending at a
 // multiple of unit (except where the file ends), and hands the part of each chunk that lies in the
-// region to take. anyRead tells whether a read succeeded.
-DWORD ReadRegion(HANDLE file, int64_t offset, int64_t length, std::span<uint8_t> buffer, DWORD unit,
-                 const TReadBackSink& take, bool& anyRead) {
+// region to take.
+DWORD ReadRegion(const TReadBackFile& file, int64_t offset, int64_t length, std::span<uint8_t> buffer, DWORD unit,
+                 const TReadBackSink& take) {
+  const auto read = file.Io.Read ? file.Io.Read : SystemBlockRead;
   const int64_t end = offset + length;
   int64_t position = offset - offset % unit;
   while (position < end) {
     const int64_t wanted = (end - position + unit - 1) / unit * unit;
     const DWORD count = static_cast<DWORD>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), wanted));
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    DWORD got = 0;
-    if (!ReadFile(file, buffer.data(), count, &got, &at)) return GetLastError();
-    anyRead = true;
+    uint32_t got = 0;
+    if (const DWORD error = read(file.Handle, file.Alignment != 0, position, buffer.data(), count, got)) return error;
     const int64_t from = std::max(position, offset);
     const int64_t to = std::min(position + got, end);
     // The region ends beyond the end of the file: what is not there was not written.
@@ -65,7 +48,7 @@ DWORD ReadRegion(HANDLE file, int64_t offset, int64_t length, std::span<uint8_t>
   return ERROR_SUCCESS;
 }
 
-// Puts a file's position back where it was, whichever way the reading ends.
+// Puts a file's position back where it was, whichever way the reading ends (a read at an offset moves it).
 class TPositionKeeper {
 public:
   explicit TPositionKeeper(HANDLE file) : FFile(file) { FKnown = SetFilePointerEx(file, {}, &FSaved, FILE_CURRENT); }
@@ -81,38 +64,22 @@ private:
   bool FKnown = false;
 };
 
-// Errors with which a system refuses reads without buffering as such (an alignment it wants and did
-// not say), rather than failing to read the disk.
-bool RefusesUnbufferedReads(DWORD error) {
-  return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
-}
-
 }  // namespace
 
-unsigned long ReadBackRegion(void* file, int64_t offset, int64_t length, const TReadBackSink& take) {
+unsigned long ReadBackRegion(const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take) {
   if (length <= 0) return ERROR_SUCCESS;
-  // A second handle without buffering reads what the drive holds, not what the cache kept of the
-  // writes. The system opens it only where the first handle's sharing allows; else the first serves.
-  const TFileHandle uncached(ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        FILE_FLAG_NO_BUFFERING));
-  if (uncached) {
-    const DWORD sector = SectorSizeOf(uncached.Get());
-    const DWORD size = (ReadChunk + sector - 1) / sector * sector;
-    const TAlignedBuffer buffer(
-        static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)));
-    bool anyRead = false;
-    const DWORD error =
-        buffer ? ReadRegion(uncached.Get(), offset, length, {buffer.get(), size}, sector, take, anyRead)
-               : ERROR_NOT_ENOUGH_MEMORY;
-    if (anyRead || !RefusesUnbufferedReads(error)) return error;
-  }
-  const TPositionKeeper position(file);
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(ReadChunk, length)));
-  bool anyRead = false;
-  return ReadRegion(file, offset, length, buffer, 1, take, anyRead);
+  // A handle that bypasses the cache reads whole sectors into memory aligned to them; a chunk is whole
+  // units of it.
+  const DWORD unit = file.Alignment != 0 ? file.Alignment : 1;
+  const DWORD size = static_cast<DWORD>(std::min<int64_t>((ReadChunk + unit - 1) / unit * unit,
+                                                          (length + unit - 1) / unit * unit + unit));
+  const TAlignedBuffer buffer(static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)));
+  if (!buffer) return ERROR_NOT_ENOUGH_MEMORY;
+  const TPositionKeeper position(file.Handle);
+  return ReadRegion(file, offset, length, {buffer.get(), size}, unit, take);
 }
 
-bool TShredder::VerifyLastPass(const std::wstring& itemname, void* file, int64_t offset, int64_t length,
+bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile& file, int64_t offset, int64_t length,
                                const TShredBlock& block, IShredProgress* ownDlg, IShredProgress* progressDlg) {
   // A host's data comes fresh for every block and is not kept, so there is nothing to compare with;
   // nor is there after no pass at all.
@@ -121,7 +88,7 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, void* file, int64_t
     return true;
   }
   if (ownDlg) {
-    ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Verifying %1"), {ItemDisplayForm(itemname)}));
+    ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Verifying %1"), {ItemShownForm(itemname)}));
     ownDlg->SetProgressPosition(0);
   }
   bool userCancelled = false;
@@ -160,5 +127,6 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, void* file, int64_t
     return false;
   }
   ++FOverwritesVerified;
+  if (file.Alignment == 0) ++FOverwritesVerifiedFromCache;
   return true;
 }

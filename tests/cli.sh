@@ -33,6 +33,23 @@ expect 0 "2 shredded, 0 failed" --method dod shred 'S:\cli-test\one.txt' 'S:\cli
 [ -e "$scratch/folder" ] && fail "the folder is still there"
 expect 1 "failed: S:\\cli-test\\missing.txt (no such file or folder)" shred 'S:\cli-test\missing.txt'
 
+# One file named in several forms (case, '/', \\?\, the same folder through drive Z:, which Wine maps
+# to the host's root) is shredded once; each other form is said to be that file, and so is a folder.
+echo secret > "$scratch/twice.txt"
+mkdir -p "$scratch/twice folder"
+zform="Z:$(cd "$scratch" && pwd -P | tr / '\\')\\twice.txt"
+out=$(brisan_cli shred 'S:\cli-test\twice.txt' 'S:\CLI-TEST\TWICE.TXT' 'S:/cli-test/twice.txt' \
+        '\\?\S:\cli-test\Twice.txt' "$zform" 'S:\cli-test\twice folder' 'S:\cli-test\TWICE FOLDER' 2>&1 </dev/null)
+rc=$?
+[ $rc -eq 0 ] || fail "the same file named five times: exit $rc: $out"
+[ "$(grep -c '^shredded: ' <<<"$out")" -eq 2 ] || fail "the file and the folder are not shredded once each: $out"
+for form in 'S:\CLI-TEST\TWICE.TXT' 'S:/cli-test/twice.txt' '\\?\S:\cli-test\Twice.txt' "$zform"; do
+  grep -q -x -F "$form is the same file as S:\cli-test\twice.txt" <<<"$out" || fail "$form is not told as the same file: $out"
+done
+grep -q -x -F 'S:\cli-test\TWICE FOLDER is the same folder as S:\cli-test\twice folder' <<<"$out" ||
+  fail "the folder is not told as the same: $out"
+[ -e "$scratch/twice.txt" ] && fail "twice.txt is still there"
+
 # Registry: the tree goes, a key without a proper root is refused, and nothing happens unasked.
 "$WINELOADER" reg add 'HKCU\Software\BrisanCliTest\Sub' /v text /d secret /f >/dev/null 2>&1
 expect 3 "cancelled" registry 'HKCU\Software\BrisanCliTest'

@@ -65,7 +65,7 @@ cases=(
   "both|.|shred 'E:\\victim2'|1|opens as another file|out2||victim2"
   "both|.|shred 'E:\\name '|1|opens as another file|nm1 nm2||"
   "both|.|shred 'E:\\dot.'|1|opens as another file|dt1 dt2||"
-  "both|.|shred 'E:\\' 'E:' 'E:\\.' 'E:\\keep\\..' '\\\\?\\E:\\' 'e:/'|1|0 shredded, 6 failed|keep||"
+  "both|.|shred 'E:\\' 'E:' 'E:\\.' 'E:\\keep\\..' '\\\\?\\E:\\' 'e:/'|1|0 shredded, 1 failed|keep||"
   "both|work|shred 'E:/t10'|0|shredded: E:/t10||t10|t10"
   "both|.|shred 'E:\\hl'|1|1 other name(s) (hard links)|hl||"
   "both|.|--hard-links shred 'E:\\hly'|0|1 other name(s) emptied||hly|hly"

@@ -57,6 +57,13 @@ jq -e -s '.[0].verified and .[1].verified and .[0].bytes_written == 35 * 4096 an
           and (.[4].reason == "User cancelled") and (.[5].reason | test("not started"))
           and (.[2:] | all(.verified | not))' "$record" >/dev/null ||
   fail "mixed run: details: $(cat "$record")"
+# Whole clusters are written and read back past the system's cache: the record says the drive.
+jq -e -s '.[0].read_back == "drive" and .[1].read_back == "drive" and (.[2:] | all(.read_back == ""))' "$record" \
+  >/dev/null || fail "mixed run: read_back: $(cat "$record")"
+grep -q -F 'shredded: S:\record-test\one.txt (verified from the drive)' "$scratch/out.txt" ||
+  fail "mixed run: no verification said: $(cat "$scratch/out.txt")"
+grep -q -F 'cancelled: S:\record-test\big.bin (partly overwritten; shred it again to finish)' "$scratch/out.txt" ||
+  fail "mixed run: the cancel is not said so: $(cat "$scratch/out.txt")"
 # What the record says is what the disk shows: an item with no name left is gone, the others are
 # there under the name given.
 while IFS=$'\t' read -r path left; do

@@ -24,8 +24,8 @@ TShredBlock Generate(TShredMethod method, int32_t pass, size_t length) {
 }
 
 // Expected data of a random pass: the serial draws of the generator from the given seed.
-std::vector<uint8_t> Draws(uint32_t seed, size_t count) {
-  std::vector<uint8_t> bytes(count);
+TShredBlock Draws(uint32_t seed, size_t count) {
+  TShredBlock bytes(count);
   uint32_t state = seed;
   for (uint8_t& b : bytes) {
     state = state * 134775813u + 1u;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -449,3 +450,26 @@ TEST(SendTo, AProfileWithoutTheFolderGetsAMessageAndNoShortcutAnywhere) {
 }
 
 }  // namespace
+
+TEST_F(MainWindow, AFileOrFolderGivenAgainInAnyFormIsListedOnce) {
+  // Other forms that only the file's identity tells: its short name, the same folder through another
+  // drive letter; and those that the text tells: case, '/', \\?\.
+  ScratchDir dir;
+  const std::wstring file = dir / L"Twice listed file.txt";
+  WriteFileText(file, "x");
+  std::vector<std::wstring> forms;
+  for (const std::wstring& path : {file, dir.Path()}) {
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && std::wstring(shortPath) != path) forms.push_back(shortPath);
+    if (const std::wstring z = ThroughDriveZ(path); !z.empty()) forms.push_back(z);
+    std::wstring slashes = path;
+    std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
+    forms.push_back(slashes);
+    forms.push_back(L"\\\\?\\" + Lower(path));
+  }
+  auto form = Create({file, dir.Path()});
+  SimulateFileDrop(form->lst1->Handle(), forms, DROPEFFECT_COPY);
+  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{file, dir.Path()}));
+  EXPECT_GE(forms.size(), 6u) << "the short name and drive Z: could not be tried";
+}

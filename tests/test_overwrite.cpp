@@ -15,6 +15,7 @@
 #include "base/Handles.h"
 #include "support/GuiSupport.h"
 #include "support/LinkSupport.h"
+#include "support/AlignmentSupport.h"
 #include "support/TestSupport.h"
 #include "ui/VelProgressDlg.h"
 
@@ -124,7 +125,7 @@ TEST(OverwriteItem, EachPassWritesTheFileUpToTheEndOfItsLastCluster) {
                        Case{8192, 8192}, Case{0, 0}}) {
     const std::wstring path = dir / (L"f" + std::to_wstring(c.size));
     WriteFileBytes(path, Bytes(static_cast<size_t>(c.size), 0xA5));
-    TShredder shredder;
+    StrictShredder shredder;
     shredder.SetIntMethod(smOnes);
     shredder.SetIntPasses(2);
     Recorder recorder;
@@ -144,7 +145,7 @@ TEST(OverwriteItem, ThePrefixedFormOfAPathStillReachesTheEndOfItsLastCluster) {
   ScratchDir dir;
   const std::wstring path = dir / L"f.bin";
   WriteFileBytes(path, Bytes(5000, 0xA5));
-  TShredder shredder;
+  StrictShredder shredder;
   shredder.SetIntMethod(smZeros);
   EXPECT_EQ(shredder.OverwriteItem(L"\\\\?\\" + path, false, true, nullptr, true), srSuccess);
   EXPECT_EQ(ReadFileBytes(path), Bytes(2 * Cluster, 0x00));
@@ -156,7 +157,7 @@ TEST(OverwriteItem, HostDataIsAskedForBeforeEveryBlock) {
   const std::wstring path = dir / L"f.bin";
   const size_t block = 64 * 1024;
   WriteFileBytes(path, Bytes(block * 5 / 2, 0xA5));
-  TShredder shredder;
+  StrictShredder shredder;
   shredder.SetIntMethod(smUSDOD_E);
   shredder.SetIntFileBufferSize(static_cast<int32_t>(block));
   Recorder recorder;
@@ -177,7 +178,7 @@ TEST(OverwriteItem, AQuickShredWritesOnlyTheSegment) {
                        Case{Cluster, 10, Cluster, Cluster + 10}, Case{8 * Cluster, Cluster, 0, 0}}) {
     const std::wstring path = dir / L"f.bin";
     WriteFileBytes(path, Bytes(size, 0xA5));
-    TShredder shredder;
+    StrictShredder shredder;
     shredder.SetIntMethod(smZeros);
     shredder.SetIntSegmentOffset(c.offset);
     shredder.SetIntSegmentLength(c.length);
@@ -193,7 +194,7 @@ TEST(OverwriteItem, ACancelInTheSecondOfThreePassesStopsAtTheNextBlock) {
     ScratchDir dir;
     const std::wstring path = dir / L"f.bin";
     WriteFileBytes(path, Bytes(3 * Cluster, 0xA5));
-    TShredder shredder;
+    StrictShredder shredder;
     shredder.SetIntMethod(smRCMP);
     shredder.SetIntFileBufferSize(static_cast<int32_t>(Cluster));
     Recorder recorder;
@@ -205,13 +206,10 @@ TEST(OverwriteItem, ACancelInTheSecondOfThreePassesStopsAtTheNextBlock) {
     EXPECT_EQ(shredder.FailureReason(), L"User cancelled");
     EXPECT_EQ(recorder.passes.size(), 2u);
     EXPECT_EQ(recorder.dataRequests.size(), 4u) << "three blocks of pass 1, one of pass 2";
-    if (overwriteOnly) {
-      std::vector<uint8_t> expected = Bytes(3 * Cluster, 1);
-      std::fill_n(expected.begin(), Cluster, 2);
-      EXPECT_EQ(ReadFileBytes(path), expected);
-    } else {
-      EXPECT_FALSE(FileExists(path)) << "the deletion step runs after a cancel too";
-    }
+    // Either way the file stays under its name, as far as the passes got, to be shredded again.
+    std::vector<uint8_t> expected = Bytes(3 * Cluster, 1);
+    std::fill_n(expected.begin(), Cluster, 2);
+    EXPECT_EQ(ReadFileBytes(path), expected) << overwriteOnly;
   }
 }
 
@@ -249,7 +247,7 @@ TEST(OverwriteItem, FailuresAreErrorsAndKeepTheItem) {
       ScratchDir dir;
       const std::wstring path = dir / L"f.bin";
       WriteFileBytes(path, Bytes(Cluster, 0xA5));
-      TShredder shredder;
+      StrictShredder shredder;
       shredder.SetIntMethod(smZeros);
       shredder.SetIntPasses(2);
       c.setUp(shredder);
@@ -268,7 +266,7 @@ TEST(OverwriteItem, AFileHeldOpenElsewhereIsAnErrorAndKeepsItsContents) {
   WriteFileBytes(path, Bytes(100, 0xA5));
   TFileHandle holder(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(holder);
-  TShredder shredder;
+  StrictShredder shredder;
   Recorder recorder;
   recorder.Attach(shredder, false);
   EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, false), srError);
@@ -280,7 +278,7 @@ TEST(OverwriteItem, AFileHeldOpenElsewhereIsAnErrorAndKeepsItsContents) {
 
 TEST(OverwriteItem, AMissingFileIsAnError) {
   ScratchDir dir;
-  TShredder shredder;
+  StrictShredder shredder;
   EXPECT_EQ(shredder.OverwriteItem(dir / L"missing.bin", false, true, nullptr, false), srError);
 }
 
@@ -288,7 +286,7 @@ TEST(OverwriteItem, NoPassesWriteNothingAndTheFileIsStillDeleted) {
   ScratchDir dir;
   const std::wstring path = dir / L"f.bin";
   WriteFileBytes(path, Bytes(10, 0xA5));
-  TShredder shredder;
+  StrictShredder shredder;
   shredder.SetIntMethod(smZeros);
   shredder.SetIntPasses(0);
   Recorder recorder;
@@ -304,7 +302,7 @@ TEST(OverwriteItem, TheCallersProgressWindowCanCancel) {
   WriteFileBytes(path, Bytes(10, 0xA5));
   TVelProgressDialog callers(nullptr);
   callers.Cancel = true;
-  TShredder shredder;
+  StrictShredder shredder;
   shredder.SetIntMethod(smZeros);
   EXPECT_EQ(shredder.OverwriteItem(path, false, true, &callers, true), srUserCancel);
   EXPECT_EQ(ReadFileBytes(path), Bytes(10, 0xA5));
@@ -316,7 +314,7 @@ TEST(OverwriteItem, TheProgressWindowNamesMethodPassAndItemAndItsCancelButtonCan
   // The item's name is filled in last of the four, so its own "%1" becomes the method's title too.
   const std::wstring path = dir / L"report %1.bin";
   WriteFileBytes(path, Bytes(10, 0xA5));
-  TShredder shredder;
+  StrictShredder shredder;
   shredder.SetIntMethod(smUSDOD_E);
   Recorder recorder;
   recorder.Attach(shredder, false);
@@ -355,7 +353,7 @@ TEST(OverwriteItem, AHostsDataIsTitledCustom) {
   ScratchDir dir;
   const std::wstring path = dir / L"f.bin";
   WriteFileBytes(path, Bytes(10, 0xA5));
-  TShredder shredder;
+  StrictShredder shredder;
   Recorder recorder;
   recorder.Attach(shredder, true);
   std::wstring caption;
@@ -371,7 +369,7 @@ TEST(OverwriteItem, ASilentOverwriteMakesNoWindowAtAll) {
   ScratchDir dir;
   const std::wstring path = dir / L"f.bin";
   WriteFileBytes(path, Bytes(10, 0xA5));
-  TShredder shredder;
+  StrictShredder shredder;
   Recorder recorder;
   recorder.Attach(shredder, false);
   size_t windows = 1;
@@ -386,11 +384,64 @@ TEST(OverwriteItem, AFileLinkIsNotOverwrittenThroughTheLink) {
   WriteFileBytes(target, Bytes(10, 0xA5));
   SymbolicLinks links(dir.Path());
   MAKE_LINK_OR_END(links, dir / L"link.bin", target, false);
-  TShredder shredder;
+  StrictShredder shredder;
   const TShredResult result = shredder.OverwriteItem(dir / L"link.bin", false, true, nullptr, false);
   EXPECT_EQ(ReadFileBytes(target), Bytes(10, 0xA5));
   // Windows shows the link as one: nothing to overwrite, and the link goes. Wine shows it as a plain
   // file, which cannot be told from its target by its attributes: it is refused and left alone.
   if (result == srError) EXPECT_NE(shredder.FailureReason().find(L"link.bin"), std::wstring::npos);
   else EXPECT_FALSE(FileExists(dir / L"link.bin"));
+}
+
+TEST(OverwriteItem, WholeClustersAreWrittenPastTheCacheInWholeSectorsAndTheRestThroughIt) {
+  // Every other test here runs through the strict seam too; this one shows which way the writes went.
+  struct Case {
+    const char* what;
+    bool quick;
+    int64_t segmentOffset, segmentLength;
+    int32_t blockSize;
+    bool unbuffered;
+  };
+  ScratchDir dir;
+  for (const Case c : {Case{"a whole file", false, 0, 0, 1 << 20, true},
+                       Case{"a segment of whole clusters", true, Cluster, 2 * Cluster, 1 << 20, true},
+                       Case{"a segment that starts inside a cluster", true, 100, Cluster, 1 << 20, false},
+                       Case{"a segment that ends inside a cluster", true, 0, Cluster + 10, 1 << 20, false},
+                       Case{"blocks that are not whole clusters", false, 0, 0, 5000, false}}) {
+    const std::wstring path = dir / L"f.bin";
+    WriteFileBytes(path, Bytes(3 * Cluster + 10, 0xA5));
+    const auto counts = std::make_shared<TBlockIoCounts>();
+    TShredder shredder;
+    shredder.SetBlockIo(StrictBlockIo(counts));
+    shredder.SetIntMethod(smZeros);
+    shredder.SetIntFileBufferSize(c.blockSize);
+    shredder.SetIntSegmentOffset(c.segmentOffset);
+    shredder.SetIntSegmentLength(c.segmentLength);
+    EXPECT_EQ(shredder.OverwriteItem(path, c.quick, ShowNothing, nullptr, KeepAfterOverwrite), srSuccess) << c.what;
+    EXPECT_EQ(counts->Refused, 0) << c.what;
+    EXPECT_EQ(counts->UnbufferedWrites > 0, c.unbuffered) << c.what;
+    EXPECT_EQ(counts->BufferedWrites > 0, !c.unbuffered) << c.what;
+  }
+}
+
+TEST(OverwriteItem, WhereTheSystemRefusesWritesPastTheCacheTheSameFileIsWrittenThroughIt) {
+  for (const bool overwriteOnly : {true, false}) {
+    ScratchDir dir;
+    const std::wstring path = dir / L"f.bin";
+    WriteFileBytes(path, Bytes(2 * Cluster + 1, 0xA5));
+    const auto counts = std::make_shared<TBlockIoCounts>();
+    TShredder shredder;
+    shredder.SetBlockIo(StrictBlockIo(counts, true));
+    shredder.SetIntMethod(smOnes);
+    shredder.SetIntPasses(2);
+    shredder.SetVerify(true);
+    EXPECT_EQ(shredder.OverwriteItem(path, ShredWholeItem, ShowNothing, nullptr, overwriteOnly), srSuccess)
+        << std::string(shredder.FailureReason().begin(), shredder.FailureReason().end());
+    EXPECT_EQ(counts->Refused, 1) << "asked once, then opened again with the cache";
+    EXPECT_EQ(counts->BufferedWrites, 2);
+    EXPECT_EQ(counts->UnbufferedReads, 0);
+    EXPECT_EQ(shredder.OverwritesVerifiedFromCache(), 1) << "the read-back says that it read the cache";
+    if (overwriteOnly) EXPECT_EQ(ReadFileBytes(path), Bytes(3 * Cluster, 0xFF));
+    else EXPECT_FALSE(FileExists(path)) << "the handle opened again may still delete it";
+  }
 }

@@ -266,7 +266,7 @@ TEST_F(ShredRun, AFailedOverwriteKeepsTheItemWhereAndAsItWas) {
   EXPECT_EQ(shredder.LastIntShredResult(), srError);
 }
 
-TEST_F(ShredRun, ACancelledItemIsDeletedAsFarAsOverwrittenAndLeavesTheList) {
+TEST_F(ShredRun, ACancelledItemStaysUnderItsNameAndInTheList) {
   WriteFileBytes(dir / L"big.bin", std::vector<uint8_t>(3 << 20, 'm'));
   auto form = Create({dir / L"big.bin"});
   form->ShredderObj->SetOnCheckForUserCancel([](TShredder*, bool& cancel) { cancel = true; });
@@ -274,10 +274,11 @@ TEST_F(ShredRun, ACancelledItemIsDeletedAsFarAsOverwrittenAndLeavesTheList) {
   TModalCloser closer(L"Information");
   RunConfirmed(*form);
   ASSERT_TRUE(report.Found());
-  EXPECT_NE(report.FoundText().find(L"cancelled: partly overwritten, then deleted"), std::wstring::npos)
+  EXPECT_NE(report.FoundText().find(dir / L"big.bin - cancelled: partly overwritten; shred it again to finish"),
+            std::wstring::npos)
       << report.FoundText();
-  EXPECT_FALSE(FileExists(dir / L"big.bin"));
-  EXPECT_TRUE(form->lst1->Items().empty());
+  EXPECT_EQ(ReadFileBytes(dir / L"big.bin"), std::vector<uint8_t>(3 << 20, 'm')) << "cancelled before any block";
+  EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"big.bin"});
 }
 
 TEST_F(ShredRun, TheQuestionNamesTheItemsAndItsDefaultCancelLeavesEveryFileInPlace) {
@@ -371,3 +372,38 @@ TEST_F(ShredRun, DuringARunOnlyBreaksKeyActsInTheMainWindow) {
 }
 
 }  // namespace
+
+TEST_F(ShredRun, ReasonsAndProgressTitlesNameItemsByTheirLongNames) {
+  // The engine may open a file by its short name; a person is told the names they know.
+  const std::wstring folder = dir / L"Folder with a long name";
+  MakeDir(folder);
+  const std::wstring held = folder + L"\\held file with a long name.txt";
+  WriteFileText(held, "held data");
+  const TFileHandle holder(CreateFileW(held.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+  TShredder shredder;
+  const TItemOutcome failed = ShredItem(shredder, folder, true);
+  EXPECT_EQ(failed.Result, srError);
+  EXPECT_EQ(failed.Reason.rfind(L"Cannot open " + held + L" for overwriting", 0), 0u) << failed.Reason;
+
+  // The progress titles of the passes, as a display shows them.
+  struct TitleRecorder : IShredProgress {
+    std::vector<std::wstring>& Titles;
+    explicit TitleRecorder(std::vector<std::wstring>& titles) : Titles(titles) {}
+    void SetProgressTitle(const std::wstring& title) override { Titles.push_back(title); }
+    void SetProgressBounds(int64_t, int64_t) override {}
+    void SetProgressPosition(int64_t) override {}
+    bool CancelAsked() const override { return false; }
+  };
+  std::vector<std::wstring> titles;
+  TProgressDisplay display;
+  display.Show = [&](TProgressKind, const std::wstring&, int64_t) { return std::make_unique<TitleRecorder>(titles); };
+  shredder.SetDisplay(display);
+  const std::wstring file = folder + L"\\another long name.txt";
+  WriteFileText(file, "data");
+  EXPECT_EQ(ShredItem(shredder, file, false).Result, srSuccess);
+  ASSERT_FALSE(titles.empty());
+  for (const std::wstring& title : titles) EXPECT_TRUE(title.ends_with(L") " + file)) << title;
+}

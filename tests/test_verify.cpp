@@ -11,6 +11,7 @@
 
 #include "base/Handles.h"
 #include "engine/Shredder.h"
+#include "support/AlignmentSupport.h"
 #include "support/TestSupport.h"
 #include "util/Random.h"
 
@@ -34,7 +35,7 @@ TShredder& Verifying(TShredder& shredder, TShredMethod method) {
 
 // A reader that reads for real and then changes the byte at the given position of the region.
 TReadBack Flipping(int64_t position) {
-  return [position](void* file, int64_t offset, int64_t length, const TReadBackSink& take) {
+  return [position](const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take) {
     int64_t handed = 0;
     return ReadBackRegion(file, offset, length, [&](const uint8_t* data, size_t count) {
       std::vector<uint8_t> copy(data, data + count);
@@ -65,7 +66,7 @@ TEST_F(Verify, IsOffByDefault) { EXPECT_FALSE(TShredder().Verify()); }
 TEST_F(Verify, PassesOnRealFilesForEveryMethod) {
   for (int m = 0; m < ShredMethodCount; ++m) {
     const std::wstring& path = FreshFile();
-    TShredder shredder;
+    StrictShredder shredder;
     Verifying(shredder, TShredMethod(m)).SetIntPasses(2);
     EXPECT_EQ(shredder.OverwriteItem(path, ShredWholeItem, ShowNothing, nullptr, DeleteAfterOverwrite), srSuccess)
         << m << ": " << std::string(shredder.FailureReason().begin(), shredder.FailureReason().end());
@@ -78,7 +79,7 @@ TEST_F(Verify, PassesOnRealFilesForEveryMethod) {
 
 TEST_F(Verify, ReadsBackASegmentThatStartsAndEndsOffTheSectors) {
   const std::wstring& path = FreshFile();
-  TShredder shredder;
+  StrictShredder shredder;
   Verifying(shredder, smPseudorandom);
   shredder.SetIntSegmentOffset(100);
   shredder.SetIntSegmentLength(Block + 333);
@@ -94,7 +95,7 @@ TEST_F(Verify, LeavesTheRandomSequenceAsWithoutIt) {
   uint32_t after[2] = {};
   for (const bool verify : {false, true}) {
     const std::wstring& path = FreshFile();
-    TShredder shredder;
+    StrictShredder shredder;
     Verifying(shredder, smGutmann).SetVerify(verify);
     Random::SetSeed(0x5EED1234);
     EXPECT_EQ(shredder.OverwriteItem(path, ShredWholeItem, ShowNothing, nullptr, KeepAfterOverwrite), srSuccess);
@@ -107,7 +108,7 @@ TEST_F(Verify, ADifferenceFailsTheItemWhichStaysWithTheOffsetOfTheFirstDiffering
   for (const int64_t position : {int64_t{0}, int64_t{Block + 7}, Region - 1}) {
     for (const TShredMethod method : {smZeros, smPseudorandom, smRCMP}) {
       const std::wstring& path = FreshFile();
-      TShredder shredder;
+      StrictShredder shredder;
       Verifying(shredder, method).SetReadBack(Flipping(position));
       EXPECT_EQ(shredder.DestroyFileOrDir(path, ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srError);
       EXPECT_NE(shredder.FailureReason().find(L"first differing byte is at offset " + std::to_wstring(position)),
@@ -127,17 +128,17 @@ TEST_F(Verify, AReadThatFailsOrEndsEarlyFailsTheItem) {
     std::wstring reason;
   };
   const std::vector<Case> cases = {
-      {"a failing read", [](void*, int64_t, int64_t, const TReadBackSink&) { return ERROR_CRC; },
+      {"a failing read", [](const TReadBackFile&, int64_t, int64_t, const TReadBackSink&) { return ERROR_CRC; },
        L"Cannot read "},
       {"a read that hands over less than the region",
-       [](void* file, int64_t offset, int64_t length, const TReadBackSink& take) {
+       [](const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take) {
          return ReadBackRegion(file, offset, length - 1, take);
        },
        L"Cannot read "},
   };
   for (const Case& c : cases) {
     const std::wstring& path = FreshFile();
-    TShredder shredder;
+    StrictShredder shredder;
     Verifying(shredder, smOnes).SetReadBack(c.reader);
     EXPECT_EQ(shredder.DestroyFileOrDir(path, ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srError) << c.what;
     EXPECT_EQ(shredder.FailureReason().rfind(c.reason, 0), 0u) << c.what;
@@ -147,10 +148,10 @@ TEST_F(Verify, AReadThatFailsOrEndsEarlyFailsTheItem) {
 
 TEST_F(Verify, ACancelWhileReadingBackIsTheUsersCancel) {
   const std::wstring& path = FreshFile();
-  TShredder shredder;
+  StrictShredder shredder;
   Verifying(shredder, smZeros);
   bool reading = false;
-  shredder.SetReadBack([&](void* file, int64_t offset, int64_t length, const TReadBackSink& take) {
+  shredder.SetReadBack([&](const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take) {
     reading = true;
     return ReadBackRegion(file, offset, length, take);
   });
@@ -160,7 +161,7 @@ TEST_F(Verify, ACancelWhileReadingBackIsTheUsersCancel) {
 
 TEST_F(Verify, HostDataIsNotReadBackAndSaysSo) {
   const std::wstring& path = FreshFile();
-  TShredder shredder;
+  StrictShredder shredder;
   Verifying(shredder, smZeros);
   shredder.SetOnOverwriteDataReq([](TShredder*, int32_t, uint32_t, bool&, TShredBlock& block) {
     for (uint8_t& b : block) b = static_cast<uint8_t>(&b - block.data());
@@ -176,8 +177,8 @@ TEST(ReadBackRegion, HandsOverExactlyTheRegionAndKeepsTheFilePosition) {
   std::vector<uint8_t> bytes(3 * Cluster);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   WriteFileBytes(path, bytes);
-  // Opened as the overwrite opens it (for writing, sharing nothing), the file is read through its own
-  // handle; sharing reads, through a second one without buffering, in whole sectors.
+  // Opened as the overwrite opens it (for writing, sharing nothing) or sharing reads, the file is read
+  // through its own handle.
   for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
     const TFileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_WRITE_THROUGH, nullptr));
@@ -190,15 +191,32 @@ TEST(ReadBackRegion, HandsOverExactlyTheRegionAndKeepsTheFilePosition) {
       read.insert(read.end(), data, data + count);
       return true;
     };
-    EXPECT_EQ(ReadBackRegion(file.Get(), 5, 2 * Cluster + 10, collect), 0u) << share;
+    EXPECT_EQ(ReadBackRegion({file.Get(), 0, {}}, 5, 2 * Cluster + 10, collect), 0u) << share;
     EXPECT_EQ(read, std::vector<uint8_t>(bytes.begin() + 5, bytes.begin() + 5 + 2 * Cluster + 10)) << share;
     LARGE_INTEGER now{};
     ASSERT_TRUE(SetFilePointerEx(file.Get(), {}, &now, FILE_CURRENT));
     EXPECT_EQ(now.QuadPart, 123) << share;
     // A region beyond the end of the file was never written.
     read.clear();
-    EXPECT_EQ(ReadBackRegion(file.Get(), 2 * Cluster, 2 * Cluster, collect),
+    EXPECT_EQ(ReadBackRegion({file.Get(), 0, {}}, 2 * Cluster, 2 * Cluster, collect),
               static_cast<unsigned long>(ERROR_HANDLE_EOF))
         << share;
+  }
+}
+
+TEST_F(Verify, SaysWhetherItReadTheDriveOrTheCache) {
+  // A region of whole clusters is written and read past the cache; a segment off the clusters through it.
+  for (const bool wholeClusters : {true, false}) {
+    const std::wstring& path = FreshFile();
+    const auto counts = std::make_shared<TBlockIoCounts>();
+    TShredder shredder;
+    Verifying(shredder, smPseudorandom).SetBlockIo(StrictBlockIo(counts));
+    shredder.SetIntSegmentOffset(wholeClusters ? Cluster : 100);
+    shredder.SetIntSegmentLength(Block);
+    EXPECT_EQ(shredder.OverwriteItem(path, true, ShowNothing, nullptr, KeepAfterOverwrite), srSuccess);
+    EXPECT_EQ(shredder.OverwritesVerified(), 1);
+    EXPECT_EQ(shredder.OverwritesVerifiedFromCache(), wholeClusters ? 0 : 1) << wholeClusters;
+    EXPECT_EQ(counts->UnbufferedReads > 0, wholeClusters);
+    EXPECT_EQ(counts->Refused, 0);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "util/VelGeneral.h"
+
 namespace {
 
 constexpr wchar_t LongPrefix[] = L"\\\\?\\";
@@ -137,4 +139,19 @@ size_t ItemRootLength(const std::wstring& longForm) {
 bool ItemIsWithin(const std::wstring& a, const std::wstring& b) {
   if (a.size() < b.size() || !SameText(a.substr(0, b.size()), b)) return false;
   return a.size() == b.size() || a[b.size()] == L'\\' || (!b.empty() && b.back() == L'\\');
+}
+
+std::wstring ItemShownForm(const std::wstring& path) {
+  std::wstring head = ItemDisplayForm(path);
+  // Every short name has a tilde; a path without one has nothing to look up.
+  if (head.find(L'~') == std::wstring::npos) return head;
+  std::wstring tail;
+  for (;;) {
+    const std::wstring longHead = VelToLongPath(head);
+    if (!longHead.empty()) return longHead + tail;
+    const size_t cut = head.rfind(L'\\');
+    if (cut == std::wstring::npos || cut < 3) return ItemDisplayForm(path);
+    tail = head.substr(cut) + tail;
+    head.resize(cut);
+  }
 }

@@ -14,6 +14,11 @@ std::wstring ItemLongForm(const std::wstring& path);
 // The path as a person writes it: without the \\?\ prefix, \\?\UNC\ shown as \\.
 std::wstring ItemDisplayForm(const std::wstring& path);
 
+// The display form of the path with its short (8.3) elements given their long names, as far as the path
+// exists: what follows the longest part that exists (a name just made) is shown as written. A person
+// never typed a short name, and may not recognise one.
+std::wstring ItemShownForm(const std::wstring& path);
+
 // Length of the root of a \\?\ form: "\\?\X:", "\\?\UNC\server\share" or "\\?\Volume{...}"; 0 when
 // the path has none of these roots.
 size_t ItemRootLength(const std::wstring& longForm);

@@ -5,6 +5,7 @@
 #include "base/Handles.h"
 #include "util/VelGeneral.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <stdexcept>
@@ -106,6 +107,21 @@ void RemoveTree(const std::wstring& path) {
   if (!(a & FILE_ATTRIBUTE_REPARSE_POINT))
     VelForEachFound(path + L"\\*", [&](const WIN32_FIND_DATAW& found) { RemoveTree(path + L"\\" + found.cFileName); });
   RemoveDirectoryW(path.c_str());
+}
+
+std::wstring ThroughDriveZ(const std::wstring& path) {
+  using TUnixName = char*(CDECL*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<TUnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* name = unixName ? unixName(path.c_str()) : nullptr;
+  if (!name) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
+  std::wstring result(static_cast<size_t>(std::max(length, 1)) - 1, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, name, -1, result.data(), length);
+  HeapFree(GetProcessHeap(), 0, name);
+  for (wchar_t& c : result)
+    if (c == L'/') c = L'\\';
+  return L"Z:" + result;
 }
 
 }  // namespace testing_support

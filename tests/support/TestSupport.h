@@ -53,5 +53,8 @@ int64_t SizeOf(const std::wstring& path);
 std::vector<std::wstring> EntriesOf(const std::wstring& folder);
 // Removes a file or a whole tree, whatever its attributes; missing paths are fine.
 void RemoveTree(const std::wstring& path);
+// The same path through drive Z:, which Wine maps to the host's root (another drive letter for the same
+// volume); empty where the system is no Wine.
+std::wstring ThroughDriveZ(const std::wstring& path);
 
 }  // namespace testing_support
