@@ -66,7 +66,9 @@ head -c 200000000 /dev/zero > "$scratch/big.bin"  # 35 passes take far longer th
 echo keep > "$scratch/after.txt"
 brisan_cli --method gutmann shred 'S:\cli-test\big.bin' 'S:\cli-test\after.txt' > "$scratch/out.txt" 2>&1 &
 cli=$!
-sleep 2
+# Ctrl+C once the first pass has reached the file's first block: the program is at work by then,
+# however long it took to start.
+for _ in $(seq 1 600); do cmp -s -n 4096 "$scratch/big.bin" /dev/zero || break; sleep 0.1; done
 stop_cli INT $cli; rc=$?  # the Wine process is the child of the subshell started above
 [ $rc -eq 3 ] || fail "Ctrl+C: exit $rc, not 3: $(cat "$scratch/out.txt")"
 grep -q -F 'cancelled: S:\cli-test\big.bin' "$scratch/out.txt" || fail "Ctrl+C: no cancel reported: $(cat "$scratch/out.txt")"

@@ -83,7 +83,7 @@ for i in $(seq 1 40); do echo "secret $i" > "$scratch/k$i.txt"; done
 brisan_cli --report 'S:\record-test\killed.jsonl' --method gutmann shred $(for i in $(seq 1 40); do echo "S:\\record-test\\k$i.txt"; done) \
   >/dev/null 2>&1 </dev/null &
 cli=$!
-for _ in $(seq 1 100); do [ -s "$scratch/killed.jsonl" ] && break; sleep 0.1; done
+for _ in $(seq 1 600); do [ -s "$scratch/killed.jsonl" ] && break; sleep 0.1; done
 stop_cli KILL $cli
 [ -s "$scratch/killed.jsonl" ] || fail "killed run: no line was written"
 lines_are_json "$scratch/killed.jsonl"
