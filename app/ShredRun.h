@@ -7,9 +7,6 @@
 #include "app/ItemWarnings.h"
 #include "engine/Shredder.h"
 
-// Shortens a path for the status line: at most maxLength characters, the middle replaced by "...".
-std::wstring ShortenForDisplay(const std::wstring& text, int maxLength);
-
 // What became of one listed item.
 struct TItemOutcome {
   TShredResult Result = srError;

@@ -122,6 +122,7 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, void* file, int64_t
   }
   if (ownDlg) {
     ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Verifying %1"), {ItemDisplayForm(itemname)}));
+    ownDlg->SetProgressBounds(0, length);  // reading back is measured on its own
     ownDlg->SetProgressPosition(0);
   }
   bool userCancelled = false;

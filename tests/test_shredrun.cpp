@@ -20,17 +20,6 @@ using namespace testing_support;
 
 namespace {
 
-TEST(ShortenForDisplay, KeepsShortTextsAndCutsTheMiddleOfLongOnes) {
-  const std::wstring hundred(100, L'a');
-  EXPECT_EQ(ShortenForDisplay(hundred, 100), hundred);
-  std::wstring long101;
-  for (int i = 0; i < 101; ++i) long101 += static_cast<wchar_t>(L'A' + i % 26);
-  const std::wstring shortened = ShortenForDisplay(long101, 100);
-  EXPECT_EQ(shortened.size(), 100u);
-  EXPECT_EQ(shortened, long101.substr(0, 48) + L"..." + long101.substr(101 - 49));
-  EXPECT_EQ(ShortenForDisplay(L"", 100), L"");
-}
-
 class ShredRun : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -125,7 +125,39 @@ void PressKeys(std::initializer_list<WORD> keys) {
 }
 
 namespace {
+
+// A mouse event at a point of the screen, in the 0 to 65535 units of the primary screen.
+INPUT MouseInput(POINT at, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return input;
+}
+
+}  // namespace
+
+void ClickAt(POINT at) { DragMouse(at, at); }
+
+void DragMouse(POINT from, POINT to) {
+  INPUT inputs[] = {MouseInput(from, 0), MouseInput(from, MOUSEEVENTF_LEFTDOWN), MouseInput(to, 0),
+                    MouseInput(to, MOUSEEVENTF_LEFTUP)};
+  SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT));
+}
+
+POINT CentreOf(HWND wnd) {
+  RECT r{};
+  GetWindowRect(wnd, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+namespace {
 constexpr wchar_t DpiVariable[] = L"BRISAN_TEST_DPI";
+// The virtual desktop that RunSelfAtDpi gives a program its small screen with: Wine makes a desktop
+// of this name that size.
+constexpr wchar_t SmallDesktop[] = L"BrisanSmallScreen";
+constexpr wchar_t DesktopSizesKey[] = L"Software\\Wine\\Explorer\\Desktops";
 constexpr wchar_t DesktopKey[] = L"Control Panel\\Desktop";
 }  // namespace
 
@@ -134,7 +166,7 @@ DWORD DpiOfThisRun() {
   return GetEnvironmentVariableW(DpiVariable, value, 16) ? static_cast<DWORD>(_wtoi(value)) : 0;
 }
 
-DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter) {
+DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter, SIZE screen) {
   DWORD kept = 0, size = sizeof(kept);
   const bool hadValue = RegGetValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &kept,
                                      &size) == ERROR_SUCCESS;
@@ -146,6 +178,13 @@ DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter) {
   std::wstring commandLine = L"\"" + std::wstring(program) + L"\" --gtest_brief=1 --gtest_filter=" + filter;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  std::wstring desktop = SmallDesktop;
+  if (screen.cx > 0) {
+    const std::wstring size = std::to_wstring(screen.cx) + L"x" + std::to_wstring(screen.cy);
+    RegSetKeyValueW(HKEY_CURRENT_USER, DesktopSizesKey, SmallDesktop, REG_SZ, size.c_str(),
+                    static_cast<DWORD>((size.size() + 1) * sizeof(wchar_t)));
+    startup.lpDesktop = desktop.data();
+  }
   PROCESS_INFORMATION process{};
   DWORD exitCode = static_cast<DWORD>(-1);
   if (CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {

@@ -44,10 +44,20 @@ private:
 // window's thread next takes its messages.
 void PressKeys(std::initializer_list<WORD> keys);
 
+// Moves the mouse to a point of the screen and clicks its left button there, through the system's input
+// queue; the click arrives when the window's thread next takes its messages.
+void ClickAt(POINT at);
+// Presses the left button at one point of the screen, moves to another and lets go there.
+void DragMouse(POINT from, POINT to);
+// The centre of a window, in screen coordinates.
+POINT CentreOf(HWND wnd);
+
 // Runs this test program again, limited to the tests that the filter names, with the display at the
 // given dots per inch (the prefix's LogPixels, as a user's system setting would have it; put back
-// afterwards). Returns the program's exit code: 0 when those tests passed there.
-DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter);
+// afterwards). With a screen size, it runs on a desktop of its own of that size (a virtual desktop
+// of the Wine prefix, as small as a laptop's screen may be). Returns the program's exit code: 0 when
+// those tests passed there.
+DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter, SIZE screen = {});
 // In a program run by RunSelfAtDpi, the dots per inch it was run at; 0 in the normal run.
 DWORD DpiOfThisRun();
 
