@@ -138,12 +138,32 @@ INPUT MouseInput(POINT at, DWORD flags) {
 
 }  // namespace
 
-void ClickAt(POINT at) { DragMouse(at, at); }
+void ClickAt(POINT at) {
+  INPUT inputs[] = {MouseInput(at, 0), MouseInput(at, MOUSEEVENTF_LEFTDOWN), MouseInput(at, MOUSEEVENTF_LEFTUP)};
+  SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT));
+}
 
 void DragMouse(POINT from, POINT to) {
-  INPUT inputs[] = {MouseInput(from, 0), MouseInput(from, MOUSEEVENTF_LEFTDOWN), MouseInput(to, 0),
-                    MouseInput(to, MOUSEEVENTF_LEFTUP)};
-  SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT));
+  INPUT press[] = {MouseInput(from, 0), MouseInput(from, MOUSEEVENTF_LEFTDOWN)};
+  SendInput(static_cast<UINT>(std::size(press)), press, sizeof(INPUT));
+  // A press on a window's frame starts the system's sizing loop, which reads the mouse until the
+  // button comes up: the rest comes from another thread while this one takes its messages.
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    Sleep(300);
+    INPUT move[] = {MouseInput(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}, 0), MouseInput(to, 0)};
+    SendInput(static_cast<UINT>(std::size(move)), move, sizeof(INPUT));
+    Sleep(300);
+    INPUT release[] = {MouseInput(to, MOUSEEVENTF_LEFTUP)};
+    SendInput(1, release, sizeof(INPUT));
+    Sleep(100);
+    done = true;
+  });
+  while (!done) {
+    Application().ProcessMessages();
+    Sleep(10);
+  }
+  mover.join();
 }
 
 POINT CentreOf(HWND wnd) {

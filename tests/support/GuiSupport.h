@@ -47,7 +47,8 @@ void PressKeys(std::initializer_list<WORD> keys);
 // Moves the mouse to a point of the screen and clicks its left button there, through the system's input
 // queue; the click arrives when the window's thread next takes its messages.
 void ClickAt(POINT at);
-// Presses the left button at one point of the screen, moves to another and lets go there.
+// Presses the left button at one point of the screen, moves to another and lets go there, taking the
+// thread's messages meanwhile.
 void DragMouse(POINT from, POINT to);
 // The centre of a window, in screen coordinates.
 POINT CentreOf(HWND wnd);
