@@ -161,6 +161,9 @@ void TForm::BuildLayout(const TFormLayout& layout) {
     if (const int room = CaptionRoom(*control, FScaleX); room > control->Width()) control->SetWidth(room);
     if (control->Align() != alNone) control->SetAlign(control->Align());
   }
+  // The system keeps a window within the screen: one already smaller than its layout has its anchored
+  // controls follow the size it has.
+  RealignChildren(ScaledX(layout.ClientWidth), ScaledY(layout.ClientHeight));
   OrderTabStops();
   CentreOnScreen();
 }

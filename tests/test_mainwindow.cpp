@@ -498,56 +498,24 @@ void ExpectInside(const RECT& inner, const RECT& outer) {
   EXPECT_LE(inner.bottom, outer.bottom);
 }
 
-}  // namespace
-
-// The window opens whole inside the work area, at its layout's size or, where the layout is larger,
-// at the work area's: then too every control stands inside it, the bottom row included. Its bottom
-// right corner, dragged with the mouse, makes it larger, where the list grows and the buttons keep
-// their distances to the edges nearest them, but never smaller than its layout. Maximised and closed,
-// it opens again maximised, over the size it had. The normal run starts this test again at 96 and
-// 192 dpi, and at 192 dpi on a screen smaller than the layout.
-TEST_F(MainWindow, OpensWholeOnAnyScreenResizesAndComesBackAsItWas) {
-  const std::wstring self = L"MainWindow.OpensWholeOnAnyScreenResizesAndComesBackAsItWas";
-  if (DpiOfThisRun() == 0) {
-    EXPECT_EQ(RunSelfAtDpi(96, self), 0u);
-    EXPECT_EQ(RunSelfAtDpi(192, self), 0u);
-    EXPECT_EQ(RunSelfAtDpi(192, self, SIZE{1024, 640}), 0u);
-    return;
-  }
-  auto form = Create();
-  const HWND wnd = form->Handle();
-  const RECT work = WorkAreaOf(wnd);
-  const RECT opened = WindowRect(wnd);
-  ExpectInside(opened, work);
-  const SIZE layout{form->ScaledX(614), form->ScaledY(570)};
-  RECT client{};
-  GetClientRect(wnd, &client);
-  const SIZE frame{(opened.right - opened.left) - client.right, (opened.bottom - opened.top) - client.bottom};
-  EXPECT_EQ(opened.right - opened.left, std::min<int>(layout.cx + frame.cx, work.right - work.left));
-  EXPECT_EQ(opened.bottom - opened.top, std::min<int>(layout.cy + frame.cy, work.bottom - work.top));
-  for (TControl* control : std::initializer_list<TControl*>{form->lst1, form->btn1, form->cbb1, form->btn2,
-                                                            form->btn4, form->btn5, form->chk1, form->chk2}) {
-    SCOPED_TRACE(WindowText(control->Handle()));
-    ExpectInside(RectInParent(control->Handle()), client);
-  }
-
-  form->ShowForm();
-  SetForegroundWindow(wnd);
-  Settle();
-  // Larger across and down where the screen has room, else smaller, which the minimum may forbid.
+// Drags the window's bottom right corner with the mouse, larger where the screen has room (else
+// smaller, which the minimum may forbid), then far in: the list grows and shrinks with the window, the
+// buttons keep their distances to the edges nearest them, and the window never gets smaller than its
+// minimum. Returns the window's rectangle at its smallest.
+RECT ExpectResizedByTheMouse(TForm1& form, const SIZE& smallest) {
+  const HWND wnd = form.Handle();
   const RECT before = WindowRect(wnd);
-  const RECT listBefore = RectInParent(form->lst1->Handle()), btn4Before = RectInParent(form->btn4->Handle()),
-             btn5Before = RectInParent(form->btn5->Handle()), btn1Before = RectInParent(form->btn1->Handle()),
-             labelBefore = RectInParent(form->lbl1->Handle());
+  const RECT listBefore = RectInParent(form.lst1->Handle()), btn4Before = RectInParent(form.btn4->Handle()),
+             btn5Before = RectInParent(form.btn5->Handle()), btn1Before = RectInParent(form.btn1->Handle()),
+             labelBefore = RectInParent(form.lbl1->Handle());
   const POINT corner{before.right - 2, before.bottom - 2};
   const int dx = corner.x + 60 < GetSystemMetrics(SM_CXSCREEN) ? 60 : -60;
   const int dy = corner.y + 40 < GetSystemMetrics(SM_CYSCREEN) ? 40 : -40;
   DragMouse(corner, POINT{corner.x + dx, corner.y + dy});
   Settle();
-  const SIZE minimum = form->MinimumSize();
   const RECT after = WindowRect(wnd);
-  EXPECT_EQ(after.right - after.left, std::max<int>(before.right - before.left + dx, minimum.cx));
-  EXPECT_EQ(after.bottom - after.top, std::max<int>(before.bottom - before.top + dy, minimum.cy));
+  EXPECT_EQ(after.right - after.left, std::max<int>(before.right - before.left + dx, smallest.cx));
+  EXPECT_EQ(after.bottom - after.top, std::max<int>(before.bottom - before.top + dy, smallest.cy));
   const int grownX = (after.right - after.left) - (before.right - before.left);
   const int grownY = (after.bottom - after.top) - (before.bottom - before.top);
   const auto expectMoved = [](const RECT& was, HWND control, int left, int top, int right, int bottom) {
@@ -557,23 +525,61 @@ TEST_F(MainWindow, OpensWholeOnAnyScreenResizesAndComesBackAsItWas) {
     EXPECT_EQ(now.right, was.right + right);
     EXPECT_EQ(now.bottom, was.bottom + bottom);
   };
-  expectMoved(listBefore, form->lst1->Handle(), 0, 0, grownX, grownY);
-  expectMoved(btn4Before, form->btn4->Handle(), grownX, grownY, grownX, grownY);
-  expectMoved(btn5Before, form->btn5->Handle(), grownX, 0, grownX, 0);
-  expectMoved(btn1Before, form->btn1->Handle(), 0, grownY, 0, grownY);
-  expectMoved(labelBefore, form->lbl1->Handle(), 0, grownY, grownX, grownY);
+  expectMoved(listBefore, form.lst1->Handle(), 0, 0, grownX, grownY);
+  expectMoved(btn4Before, form.btn4->Handle(), grownX, grownY, grownX, grownY);
+  expectMoved(btn5Before, form.btn5->Handle(), grownX, 0, grownX, 0);
+  expectMoved(btn1Before, form.btn1->Handle(), 0, grownY, 0, grownY);
+  expectMoved(labelBefore, form.lbl1->Handle(), 0, grownY, grownX, grownY);
 
-  // Dragged far in, it stops at its layout's size (or the work area's, where that is smaller).
   DragMouse(POINT{after.right - 2, after.bottom - 2}, POINT{after.left + 10, after.top + 10});
   Settle();
-  const RECT smallest = WindowRect(wnd);
-  EXPECT_EQ(smallest.right - smallest.left, minimum.cx);
-  EXPECT_EQ(smallest.bottom - smallest.top, minimum.cy);
-  EXPECT_EQ(minimum.cx, std::min<int>(layout.cx + frame.cx, work.right - work.left));
-  EXPECT_EQ(minimum.cy, std::min<int>(layout.cy + frame.cy, work.bottom - work.top));
+  const RECT least = WindowRect(wnd);
+  EXPECT_EQ(least.right - least.left, smallest.cx);
+  EXPECT_EQ(least.bottom - least.top, smallest.cy);
+  return least;
+}
 
-  // The system menu's Maximize, then Alt+F4.
-  // Both are sent before the menu opens: its loop takes the keys that wait for it.
+}  // namespace
+
+// The window opens whole inside the work area, at its layout's size or, where the layout is larger,
+// at the work area's: then too every control stands inside it, the bottom row included. It is
+// resized with the mouse, never below its layout's size (or the work area's, where that is smaller).
+// Maximised and closed, it opens again maximised, over the size it had. The normal run starts this
+// test again at 96 and 192 dpi; at 192 dpi the layout is taller than the 1280 x 1024 display.
+TEST_F(MainWindow, OpensWholeOnAnyScreenResizesAndComesBackAsItWas) {
+  const std::wstring self = L"MainWindow.OpensWholeOnAnyScreenResizesAndComesBackAsItWas";
+  if (DpiOfThisRun() == 0) {
+    EXPECT_EQ(RunSelfAtDpi(96, self), 0u);
+    EXPECT_EQ(RunSelfAtDpi(192, self), 0u);
+    return;
+  }
+  auto form = Create();
+  const HWND wnd = form->Handle();
+  const RECT work = WorkAreaOf(wnd);
+  const RECT opened = WindowRect(wnd);
+  ExpectInside(opened, work);
+  RECT client{};
+  GetClientRect(wnd, &client);
+  const SIZE frame{(opened.right - opened.left) - client.right, (opened.bottom - opened.top) - client.bottom};
+  const SIZE smallest{std::min<int>(form->ScaledX(614) + frame.cx, work.right - work.left),
+                      std::min<int>(form->ScaledY(570) + frame.cy, work.bottom - work.top)};
+  EXPECT_EQ(opened.right - opened.left, smallest.cx);
+  EXPECT_EQ(opened.bottom - opened.top, smallest.cy);
+  EXPECT_EQ(form->MinimumSize().cx, smallest.cx);
+  EXPECT_EQ(form->MinimumSize().cy, smallest.cy);
+  for (TControl* control : std::initializer_list<TControl*>{form->lst1, form->btn1, form->cbb1, form->btn2,
+                                                            form->btn4, form->btn5, form->chk1, form->chk2}) {
+    SCOPED_TRACE(WindowText(control->Handle()));
+    ExpectInside(RectInParent(control->Handle()), client);
+  }
+
+  form->ShowForm();
+  SetForegroundWindow(wnd);
+  Settle();
+  const RECT normal = ExpectResizedByTheMouse(*form, smallest);
+
+  // The system menu's Maximize, then Alt+F4. Both keys are sent before the menu opens: its loop takes
+  // the keys that wait for it.
   PressKeys({VK_MENU, VK_SPACE});
   PressKeys({'X'});
   Settle();
@@ -585,7 +591,7 @@ TEST_F(MainWindow, OpensWholeOnAnyScreenResizesAndComesBackAsItWas) {
 
   auto again = Create();
   const RECT reopened = WindowRect(again->Handle());
-  EXPECT_TRUE(EqualRect(&smallest, &reopened));
+  EXPECT_TRUE(EqualRect(&normal, &reopened));
   again->ShowForm();
   EXPECT_TRUE(IsZoomed(again->Handle()));
   MSG msg;

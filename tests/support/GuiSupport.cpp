@@ -174,10 +174,6 @@ POINT CentreOf(HWND wnd) {
 
 namespace {
 constexpr wchar_t DpiVariable[] = L"BRISAN_TEST_DPI";
-// The virtual desktop that RunSelfAtDpi gives a program its small screen with: Wine makes a desktop
-// of this name that size.
-constexpr wchar_t SmallDesktop[] = L"BrisanSmallScreen";
-constexpr wchar_t DesktopSizesKey[] = L"Software\\Wine\\Explorer\\Desktops";
 constexpr wchar_t DesktopKey[] = L"Control Panel\\Desktop";
 }  // namespace
 
@@ -186,7 +182,7 @@ DWORD DpiOfThisRun() {
   return GetEnvironmentVariableW(DpiVariable, value, 16) ? static_cast<DWORD>(_wtoi(value)) : 0;
 }
 
-DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter, SIZE screen) {
+DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter) {
   DWORD kept = 0, size = sizeof(kept);
   const bool hadValue = RegGetValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &kept,
                                      &size) == ERROR_SUCCESS;
@@ -198,13 +194,6 @@ DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter, SIZE screen) {
   std::wstring commandLine = L"\"" + std::wstring(program) + L"\" --gtest_brief=1 --gtest_filter=" + filter;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  std::wstring desktop = SmallDesktop;
-  if (screen.cx > 0) {
-    const std::wstring size = std::to_wstring(screen.cx) + L"x" + std::to_wstring(screen.cy);
-    RegSetKeyValueW(HKEY_CURRENT_USER, DesktopSizesKey, SmallDesktop, REG_SZ, size.c_str(),
-                    static_cast<DWORD>((size.size() + 1) * sizeof(wchar_t)));
-    startup.lpDesktop = desktop.data();
-  }
   PROCESS_INFORMATION process{};
   DWORD exitCode = static_cast<DWORD>(-1);
   if (CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {

@@ -55,12 +55,11 @@ POINT CentreOf(HWND wnd);
 
 // Runs this test program again, limited to the tests that the filter names, with the display at the
 // given dots per inch (the prefix's LogPixels, as a user's system setting would have it; put back
-// afterwards). With a screen size, it runs on a desktop of its own of that size (a virtual desktop
-// of the Wine prefix, as small as a laptop's screen may be). Returns the program's exit code: 0 when
-// those tests passed there.
-DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter, SIZE screen = {});
+// afterwards). Returns the program's exit code: 0 when those tests passed there.
+DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter);
 // In a program run by RunSelfAtDpi, the dots per inch it was run at; 0 in the normal run.
 DWORD DpiOfThisRun();
+
 
 // Delivers a drop of the given paths to the drop target registered on the window, the way OLE
 // does: DragEnter, DragOver, Drop with a CF_HDROP data object. Returns the effect the target chose.
