@@ -57,6 +57,7 @@ const TFormLayout MainLayout = {
 
 // The question when the window is closed during a run.
 const wchar_t StopQuestion[] = L"A run is in progress. Stop after the current item?";
+const wchar_t StopQuestionTitle[] = L"Run in progress";
 
 std::vector<std::wstring> Joined(std::vector<std::wstring> first, const std::vector<std::wstring>& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -349,7 +350,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
   canClose = false;
   if (FAskingToStop || FCloseAfterRun) return;
   FAskingToStop = true;
-  const int answer = MessageBoxW(Handle(), StopQuestion, L"Brisan", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  const int answer = MessageBoxW(Handle(), StopQuestion, StopQuestionTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   FAskingToStop = false;
   if (answer == IDYES) FCloseAfterRun = true;
 }
