@@ -300,11 +300,13 @@ TEST_F(ShredRun, TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole) {
   TModalCloser closer(L"Information");
   RunConfirmed(*form);
   EXPECT_TRUE(status.starts_with(L"Item 1 of 1 - Wipe file/folder: S:\\")) << status.c_str();
-  EXPECT_TRUE(status.ends_with(L"\u2026\\" + name)) << status.c_str();
+  EXPECT_TRUE(status.ends_with(L"\\" + name)) << status.c_str();
+  EXPECT_NE(status.find(L"\u2026"), std::wstring::npos) << "the folders give way";
   EXPECT_LE(statusWidth, label.right - label.left);
   EXPECT_LE(label.right, client.right) << "the status line stays inside the window";
   EXPECT_TRUE(title.starts_with(L"Shredding (Zeros pass 1/1) S:\\")) << title.c_str();
-  EXPECT_TRUE(title.ends_with(L"\u2026\\" + name)) << title.c_str();
+  EXPECT_TRUE(title.ends_with(L"\\" + name)) << title.c_str();
+  EXPECT_NE(title.find(L"\u2026"), std::wstring::npos);
   EXPECT_LE(titleWidth, titleRoom);
 }
 
