@@ -6,14 +6,6 @@
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
-std::wstring ShortenForDisplay(const std::wstring& text, int maxLength) {
-  const int length = static_cast<int>(text.size());
-  if (length <= maxLength) return text;
-  const int half = maxLength / 2 - 2;
-  if (half <= 0) return L"...";
-  return text.substr(0, half) + L"..." + text.substr(text.size() - (half + 1));
-}
-
 namespace {
 
 std::wstring WindowsFolder() {

@@ -9,9 +9,6 @@
 #include "app/ItemWarnings.h"
 #include "engine/Shredder.h"
 
-// Shortens a path for the status line: at most maxLength characters, the middle replaced by "...".
-std::wstring ShortenForDisplay(const std::wstring& text, int maxLength);
-
 // What a person is told of a cancelled item, which is kept where it is with its passes unfinished.
 inline constexpr wchar_t CancelledItemText[] = L"partly overwritten; shred it again to finish";
 

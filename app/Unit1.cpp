@@ -11,6 +11,7 @@
 #include "app/ShellEntries.h"
 #include "app/ShredRun.h"
 #include "app/SingleInstance.h"
+#include "app/WindowPlacement.h"
 #include "engine/EngineSupport.h"
 #include "engine/ShredMethods.h"
 #include "gui/PopupMenu.h"
@@ -35,22 +36,34 @@ constexpr TSetting ShowProgressSetting{L"ShowProgress", 0, 1};
 constexpr TSetting VerifySetting{L"Verify", 0, 1};
 
 const TFormLayout MainLayout = {
-    L"Brisan " BRISAN_VERSION_SHORT, 614, 570, bsSingle, true,
+    L"Brisan " BRISAN_VERSION_SHORT, 614, 570, bsSizeable, true,
     {
-        {MakeControl<TListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect},
+        // The list grows with the window; the controls keep their distances to the edges nearest them.
+        {MakeControl<TListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect | lfAnchorAll},
         {MakeControl<TButton>, L"btn3", nullptr, 216, 8, 75, 25, L"&Break", 3, lfHidden},
-        {MakeControl<TButton>, L"btn5", nullptr, 456, 14, 89, 25, L"Remove from list", 7, 0},
-        {MakeControl<TLabel>, L"lbl1", nullptr, 19, 432, 0, 13, L"", -1, 0},
-        {MakeControl<TButton>, L"btn1", nullptr, 16, 464, 75, 25, L"&Shredder", 0, 0},
-        {MakeControl<TComboBox>, L"cbb1", nullptr, 112, 464, 177, 21, L"", 1, 0},
-        {MakeControl<TButton>, L"btn2", nullptr, 304, 464, 75, 25, L"&Close", 2, 0},
-        {MakeControl<TButton>, L"btn4", nullptr, 448, 464, 75, 25, L"&About", 6, 0},
-        {MakeControl<TCheckBox>, L"chk1", nullptr, 16, 504, 97, 17, L"Show progress", 4, 0},
+        {MakeControl<TButton>, L"btn5", nullptr, 456, 14, 89, 25, L"Remove from list", 7, lfAnchorRightTop},
+        // As wide as the window less its margins, so that the status line is cut to the room it has.
+        {MakeControl<TVelPathLabel>, L"lbl1", nullptr, 19, 432, 576, 13, L"", -1,
+         lfNoAutoSize | lfAnchorLeftRightBottom},
+        {MakeControl<TButton>, L"btn1", nullptr, 16, 464, 75, 25, L"&Shredder", 0, lfAnchorLeftBottom},
+        {MakeControl<TComboBox>, L"cbb1", nullptr, 112, 464, 177, 21, L"", 1, lfAnchorLeftBottom},
+        {MakeControl<TButton>, L"btn2", nullptr, 304, 464, 75, 25, L"&Close", 2, lfAnchorLeftBottom},
+        {MakeControl<TButton>, L"btn4", nullptr, 448, 464, 75, 25, L"&About", 6, lfAnchorRightBottom},
+        {MakeControl<TCheckBox>, L"chk1", nullptr, 16, 504, 97, 17, L"Show progress", 4, lfAnchorLeftBottom},
         {MakeControl<TButton>, L"btnAddFiles", nullptr, 16, 14, 84, 25, L"Add &files\u2026", 8, 0},
         {MakeControl<TButton>, L"btnAddFolder", nullptr, 108, 14, 92, 25, L"Add f&older\u2026", 9, 0},
-        {MakeControl<TCheckBox>, L"chk2", nullptr, 128, 504, 97, 17, L"Verify", 10, 0},
+        {MakeControl<TCheckBox>, L"chk2", nullptr, 128, 504, 97, 17, L"Verify", 10, lfAnchorLeftBottom},
     },
 };
+
+// The question when the window is closed during a run.
+const wchar_t StopQuestion[] = L"A run is in progress. Stop after the current item?";
+const wchar_t StopQuestionTitle[] = L"Run in progress";
+
+std::vector<std::wstring> Joined(std::vector<std::wstring> first, const std::vector<std::wstring>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
 
 // Asks with the system's save dialog, over the active window, where the record goes.
 std::wstring AskForRecordFile() {
@@ -99,7 +112,7 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   lst1 = Find<TListBox>(L"lst1");
   btn3 = Find<TButton>(L"btn3");
   btn5 = Find<TButton>(L"btn5");
-  lbl1 = Find<TLabel>(L"lbl1");
+  lbl1 = Find<TVelPathLabel>(L"lbl1");
   btn1 = Find<TButton>(L"btn1");
   cbb1 = Find<TComboBox>(L"cbb1");
   btn2 = Find<TButton>(L"btn2");
@@ -108,6 +121,7 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   btnAddFiles = Find<TButton>(L"btnAddFiles");
   btnAddFolder = Find<TButton>(L"btnAddFolder");
   chk2 = Find<TCheckBox>(L"chk2");
+  RestoreWindowPlacement(*this);
   for (const TShredMethodName& name : ShredMethodNames())
     if (name.WindowTitle) cbb1->Add(name.WindowTitle);
   // What the user chose last time; a switch on the command line still wins (FormCreate).
@@ -213,6 +227,39 @@ void TForm1::ListContextMenu(POINT at) {
                  {L"Select &all\tCtrl+A", lst1->Count() > 0, [this] { lst1->SelectAll(); }}});
 }
 
+namespace {
+
+// What a run did with its items, for its report and for the list it leaves.
+struct TRunTally {
+  std::vector<std::wstring> Shredded;
+  std::vector<std::wstring> Failed;       // item and reason
+  std::vector<std::wstring> FailedItems;  // what stays listed for another try
+  std::vector<std::wstring> Warned;       // item and warning
+  std::vector<TRecordEntry> Record;       // every item of the run, for the report's "Save record..."
+
+  // Notes what became of the item; false when it was not shredded.
+  bool Add(const std::wstring& item, const TItemOutcome& outcome) {
+    for (const TItemWarning& warning : outcome.Warnings)
+      Warned.push_back(item + L" - warning: " + VelTranslateText(warning.Text));
+    if (outcome.Result == srSuccess) {
+      Shredded.push_back(item);
+      return true;
+    }
+    std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
+    if (outcome.Result == srUserCancel) line = item + L" - cancelled: " + CancelledItemText;
+    const bool atOwnName = outcome.LeftAs == ItemDisplayForm(ItemLongForm(item));
+    if (!outcome.LeftAs.empty() && !atOwnName) line += L" (left as " + outcome.LeftAs + L")";
+    Failed.push_back(line);
+    // The item stays for another try (a cancelled one too), under the name it now has; one that is
+    // gone has nothing left to try again.
+    if (!outcome.Touched || atOwnName) FailedItems.push_back(item);
+    else if (!outcome.LeftAs.empty()) FailedItems.push_back(outcome.LeftAs);
+    return false;
+  }
+};
+
+}  // namespace
+
 void TForm1::btn1Click() {
   // The engine lets the message loop run, so a second click could arrive in the middle of a run.
   if (FRunning) return;
@@ -233,37 +280,21 @@ void TForm1::btn1Click() {
   if (const auto method = MethodOfWindowIndex(index)) ShredderObj->SetIntMethod(*method);
   ShredderObj->SetVerify(chk2->Checked());
 
-  std::vector<std::wstring> failed;  // item and reason, for the report
-  std::vector<std::wstring> failedItems;
+  TRunTally tally;
   TTaskbarProgress taskbar(Handle());
-  std::vector<std::wstring> warned;  // item and warning, for the report
-  std::vector<TRecordEntry> record;   // every item of the run, for the report's "Save record..."
   TItemWarnings warnings;
   size_t done = 0;
   for (; done < items.size() && !FCloseAfterRun; ++done) {
     const std::wstring& item = items[done];
-    lbl1->SetCaption(VelFillPlaceholders(L"Item %1 of %2 - Wipe file/folder: %3",
-                                         {static_cast<int64_t>(done + 1), static_cast<int64_t>(items.size()),
-                                          ShortenForDisplay(item, 100)}));
+    lbl1->SetPathCaption(VelFillPlaceholders(L"Item %1 of %2 - Wipe file/folder: ",
+                                             {static_cast<int64_t>(done + 1), static_cast<int64_t>(items.size())}),
+                         item);
     lbl1->Repaint();
     taskbar.SetProgress(done, items.size());
     const uint64_t start = UtcNow();
     const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked(), {&warnings});
-    record.push_back(ShredRecordEntry(item, outcome, *ShredderObj, start));
-    for (const TItemWarning& warning : outcome.Warnings)
-      warned.push_back(item + L" - warning: " + VelTranslateText(warning.Text));
-    if (outcome.Result != srSuccess) {
-      taskbar.SetError();
-      std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
-      if (outcome.Result == srUserCancel) line = item + L" - cancelled: " + CancelledItemText;
-      const bool atOwnName = outcome.LeftAs == ItemDisplayForm(ItemLongForm(item));
-      if (!outcome.LeftAs.empty() && !atOwnName) line += L" (left as " + outcome.LeftAs + L")";
-      failed.push_back(line);
-      // The item stays for another try (a cancelled one too), under the name it now has; one that is
-      // gone has nothing left to try again.
-      if (!outcome.Touched || atOwnName) failedItems.push_back(item);
-      else if (!outcome.LeftAs.empty()) failedItems.push_back(outcome.LeftAs);
-    }
+    tally.Record.push_back(ShredRecordEntry(item, outcome, *ShredderObj, start));
+    if (!tally.Add(item, outcome)) taskbar.SetError();
   }
 
   taskbar.SetProgress(done, items.size());
@@ -273,17 +304,22 @@ void TForm1::btn1Click() {
   // the window that comes back after it.
   Application().ProcessMessages();
 
+  const std::vector<std::wstring> unstarted(items.begin() + static_cast<std::ptrdiff_t>(done), items.end());
   if (beenden) {
     Application().Terminate();
-  } else if (!FCloseAfterRun) {
-    if (!failed.empty() || !warned.empty()) ReportFailures(failed, warned, record);
+  } else if (FCloseAfterRun) {
+    ReportStop(tally.Shredded, tally.Failed, unstarted, tally.Warned, tally.Record);
+  } else {
+    if (!tally.Failed.empty() || !tally.Warned.empty())
+      ShowReport(tally.Warned.empty() ? L"The following items could not be shredded:"
+                                      : L"The following items could not be shredded, or have warnings:",
+                 Joined(tally.Failed, tally.Warned), tally.Record);
     MessageBoxW(Handle(), L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION);
   }
 
   // The shredded items leave the list; those that failed, that a stop left out or that were
   // dropped during the run stay for another try.
-  std::vector<std::wstring> remaining = failedItems;
-  remaining.insert(remaining.end(), items.begin() + static_cast<std::ptrdiff_t>(done), items.end());
+  std::vector<std::wstring> remaining = Joined(tally.FailedItems, unstarted);
   const std::vector<std::wstring> current = lst1->Items();
   remaining.insert(remaining.end(), current.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), current.size())),
                    current.end());
@@ -303,6 +339,9 @@ void TForm1::GuardRun(bool running) {
   btn1->SetEnabled(!running);
   btn5->SetEnabled(!running);
   btn4->SetEnabled(!running);
+  // Their dialogs would hold the run up for as long as they are open.
+  btnAddFiles->SetEnabled(!running);
+  btnAddFolder->SetEnabled(!running);
   // No key of this window acts during a run but Break's: Alt+C would be Close here, even while a
   // progress window shows its own "&Cancel".
   if (running) RestrictDialogKeys(btn3);
@@ -310,25 +349,42 @@ void TForm1::GuardRun(bool running) {
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
-  // Closing during a run stops it after the current item; the window closes when it has stopped.
-  if (FRunning) {
-    FCloseAfterRun = true;
-    canClose = false;
+  if (!FRunning) {
+    SaveWindowPlacement(*this);
+    return;
   }
+  // During a run the window stays; the user says whether the run stops after the current item, and
+  // is told afterwards what was shredded and what was left before the window closes. Asked once: a
+  // second close while the question is open, or after its yes, changes nothing.
+  canClose = false;
+  if (FAskingToStop || FCloseAfterRun) return;
+  FAskingToStop = true;
+  const int answer = MessageBoxW(Handle(), StopQuestion, StopQuestionTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  FAskingToStop = false;
+  if (answer == IDYES) FCloseAfterRun = true;
 }
 
-void TForm1::ReportFailures(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& warnings,
-                            const std::vector<TRecordEntry>& record) {
+void TForm1::ReportStop(const std::vector<std::wstring>& shredded, const std::vector<std::wstring>& failed,
+                        const std::vector<std::wstring>& unstarted, const std::vector<std::wstring>& warned,
+                        const std::vector<TRecordEntry>& record) {
+  std::vector<std::wstring> lines;
+  for (const std::wstring& item : shredded) lines.push_back(VelTranslateText(L"Shredded: ") + item);
+  for (const std::wstring& line : failed) lines.push_back(VelTranslateText(L"Left: ") + line);
+  for (const std::wstring& item : unstarted)
+    lines.push_back(VelTranslateText(L"Left: ") + item + VelTranslateText(L" - not started"));
+  ShowReport(L"The run was stopped after the current item. What was shredded and what was left:",
+             Joined(lines, warned), record);
+}
+
+void TForm1::ShowReport(const std::wstring& title, const std::vector<std::wstring>& lines,
+                        const std::vector<TRecordEntry>& record) {
   // The lines name the item and why it failed, so they go to the text box: the list would turn
   // each line into the long form of a path, which a missing item does not have.
   TFileList_F report(nullptr);
   report.SetOwnerWindow(Handle());
-  report.lblTitle->SetCaption(VelTranslateText(warnings.empty() ? L"The following items could not be shredded:"
-                                                                : L"The following items could not be shredded, or "
-                                                                  L"have warnings:"));
+  report.lblTitle->SetCaption(VelTranslateText(title));
   std::wstring text;
   for (const std::wstring& line : lines) text += line + L"\r\n";
-  for (const std::wstring& line : warnings) text += line + L"\r\n";
   report.reReport->SetCaption(text);
   report.reReport->Show();
   report.pbSaveRecord->Show();

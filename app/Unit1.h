@@ -10,6 +10,7 @@
 #include "gui/DropTarget.h"
 #include "gui/FileDialogs.h"
 #include "gui/Forms.h"
+#include "ui/VelStdCtrls.h"
 
 class TForm1 : public TForm {
 public:
@@ -20,7 +21,7 @@ public:
   TListBox* lst1;
   TButton* btn3;
   TButton* btn5;
-  TLabel* lbl1;
+  TVelPathLabel* lbl1;
   TButton* btn1;
   TComboBox* cbb1;
   TButton* btn2;
@@ -69,10 +70,14 @@ private:
   // Enables the controls that may not act while a run works through the list.
   void GuardRun(bool running);
   void FormCloseQuery(bool& canClose);
-  // Shows the items that could not be shredded, and the warnings of those that were; offers to save
-  // the record of the whole run.
-  void ReportFailures(const std::vector<std::wstring>& items, const std::vector<std::wstring>& warnings,
-                      const std::vector<TRecordEntry>& record);
+  // Shows a run's report: the title, a line for each item, and "Save record..." for the record of the
+  // whole run.
+  void ShowReport(const std::wstring& title, const std::vector<std::wstring>& lines,
+                  const std::vector<TRecordEntry>& record);
+  // The report of a run that the user stopped: what was shredded, and what was left and why.
+  void ReportStop(const std::vector<std::wstring>& shredded, const std::vector<std::wstring>& failed,
+                  const std::vector<std::wstring>& unstarted, const std::vector<std::wstring>& warned,
+                  const std::vector<TRecordEntry>& record);
   // Writes the run's record where the user chooses; says so when it cannot.
   void SaveRecord(const std::vector<TRecordEntry>& record);
   bool ListKeyDown(WORD key);
@@ -82,7 +87,8 @@ private:
   TItemPicker FPickItems = PickItems;
   bool beenden = false;
   bool FRunning = false;
-  bool FCloseAfterRun = false;
+  bool FCloseAfterRun = false;  // the user chose to stop the run and close
+  bool FAskingToStop = false;
 };
 
 // The combo index that a command-line switch selects, or -1 when the argument is no switch.

@@ -11,7 +11,7 @@
 
 // What an operation's progress counts, and what kind of operation it is.
 enum class TProgressKind {
-  Item,       // one item's overwrite: bytes of the pass under way
+  Item,       // one item's overwrite: bytes of all its passes, then of its read-back
   FreeSpace,  // a drive's free space: bytes filled
   DriveSlack  // the slack of every file on a drive: files done
 };

@@ -361,7 +361,9 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
   bool userCancelled = false;
   const int32_t passCount = PassCount();
   const int64_t regionLength = target.Length;
-  if (ownDlg) ownDlg->SetProgressBounds(0, regionLength);
+  // The bar and its estimate cover the whole item, every pass of it: one that started again with each
+  // pass would promise the end of the item at the end of every pass.
+  if (ownDlg) ownDlg->SetProgressBounds(0, regionLength * passCount);
   if (passCount > 0 && FIntFileBufferSize <= 0) {  // no block could ever get a pass any further
     NoteFailure(L"No data block to overwrite %1 with", itemname);
     return false;
@@ -376,14 +378,14 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
       const std::wstring name = FOnOverwriteDataReq ? VelTranslateText(L"Custom") : ShredMethodTitle(FIntMethod);
       ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Shredding (%1 pass %2/%3) %4"),
                                                    {name, int64_t{pass}, int64_t{passCount}, shown}));
-      ownDlg->SetProgressPosition(0);
+      ownDlg->SetProgressPosition(regionLength * (pass - 1));
     }
     if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, ItemDisplayForm(itemname), pass, passCount);
     Pump();
     CheckForUserCancel(ownDlg, progressDlg, userCancelled);
 
     const auto beforeBlock = [&](int64_t done) {
-      if (ownDlg) ownDlg->SetProgressPosition(done);
+      if (ownDlg) ownDlg->SetProgressPosition(regionLength * (pass - 1) + done);
       Pump();
       CheckForUserCancel(ownDlg, progressDlg, userCancelled);
     };

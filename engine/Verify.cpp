@@ -89,6 +89,7 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile
   }
   if (ownDlg) {
     ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Verifying %1"), {ItemShownForm(itemname)}));
+    ownDlg->SetProgressBounds(0, length);  // reading back is measured on its own
     ownDlg->SetProgressPosition(0);
   }
   bool userCancelled = false;

@@ -220,7 +220,10 @@ void TControl::RealignChildren(int oldWidth, int oldHeight) {
         if (child->FAnchors & akTop) height += dh;
         else top += dh;
       }
+      const bool resized = width != child->FWidth || height != child->FHeight;
       child->SetBounds(left, top, width, height);
+      // What a control shows may depend on its size (a label cut to its width): it is drawn anew whole.
+      if (resized) InvalidateRect(child->Handle(), nullptr, TRUE);
     }
   }
 }

@@ -125,6 +125,8 @@ void TForm::BuildLayout(const TFormLayout& layout) {
   FScaleY = std::max(dpiScale, static_cast<double>(units.cy) / DesignLineHeight);
   SetFont(font);
   Handle();
+  FLayoutWidth = layout.ClientWidth;
+  FLayoutHeight = layout.ClientHeight;
   SetClientSize(ScaledX(layout.ClientWidth), ScaledY(layout.ClientHeight));
 
   for (const TLayoutItem& item : layout.Items) {
@@ -142,6 +144,7 @@ void TForm::BuildLayout(const TFormLayout& layout) {
     if (item.Flags & lfAnchorLeftRightBottom) control->SetAnchors(akLeft | akRight | akBottom);
     if (item.Flags & lfAnchorRightBottom) control->SetAnchors(akRight | akBottom);
     if (item.Flags & lfAnchorLeftBottom) control->SetAnchors(akLeft | akBottom);
+    if (item.Flags & lfAnchorRightTop) control->SetAnchors(akRight | akTop);
     if (item.Flags & lfAnchorAll) control->SetAnchors(akLeft | akTop | akRight | akBottom);
     if (auto* list = dynamic_cast<TListBox*>(control)) list->SetMultiSelect(item.Flags & lfMultiSelect);
     if (auto* label = dynamic_cast<TLabel*>(control)) label->SetAutoSize(!(item.Flags & lfNoAutoSize));
@@ -158,6 +161,9 @@ void TForm::BuildLayout(const TFormLayout& layout) {
     if (const int room = CaptionRoom(*control, FScaleX); room > control->Width()) control->SetWidth(room);
     if (control->Align() != alNone) control->SetAlign(control->Align());
   }
+  // The system keeps a window within the screen: one already smaller than its layout has its anchored
+  // controls follow the size it has.
+  RealignChildren(ScaledX(layout.ClientWidth), ScaledY(layout.ClientHeight));
   OrderTabStops();
   CentreOnScreen();
 }
@@ -221,9 +227,49 @@ void TForm::ChangeDpi(int dpi, const RECT& suggested) {
 }
 
 void TForm::CentreOnScreen() {
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  SetBounds((screenWidth - Width()) / 2, (screenHeight - Height()) / 2, Width(), Height());
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const int left = work.left + (work.right - work.left - Width()) / 2;
+  const int top = work.top + (work.bottom - work.top - Height()) / 2;
+  FitIntoWorkArea(RECT{left, top, left + Width(), top + Height()}, work);
+}
+
+bool TForm::PlaceOnMonitor(const RECT& bounds) {
+  const HMONITOR on = MonitorFromRect(&bounds, MONITOR_DEFAULTTONULL);
+  if (!on) return false;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(on, &monitor);
+  FitIntoWorkArea(bounds, monitor.rcWork);
+  return true;
+}
+
+void TForm::FitIntoWorkArea(RECT bounds, const RECT& work) {
+  int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  if (FBorderStyle == bsSizeable) {
+    width = std::min<int>(width, work.right - work.left);
+    height = std::min<int>(height, work.bottom - work.top);
+  }
+  // The left and top edges win where the window is larger than the work area: its title bar and
+  // system menu stay reachable.
+  const int left = std::max<int>(work.left, std::min<int>(bounds.left, work.right - width));
+  const int top = std::max<int>(work.top, std::min<int>(bounds.top, work.bottom - height));
+  SetBounds(left, top, width, height);
+}
+
+SIZE TForm::MinimumSize() {
+  RECT window{}, client{};
+  GetWindowRect(Handle(), &window);
+  GetClientRect(Handle(), &client);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+  const int frameWidth = (window.right - window.left) - client.right;
+  const int frameHeight = (window.bottom - window.top) - client.bottom;
+  return SIZE{std::min<int>(ScaledX(FLayoutWidth) + frameWidth, monitor.rcWork.right - monitor.rcWork.left),
+              std::min<int>(ScaledY(FLayoutHeight) + frameHeight, monitor.rcWork.bottom - monitor.rcWork.top)};
 }
 
 void TForm::DoCreate() {
@@ -237,7 +283,8 @@ void TForm::DoShow() {
 void TForm::ShowForm() {
   DoShow();
   SetVisible(true);
-  ShowWindow(Handle(), SW_SHOW);
+  ShowWindow(Handle(), FShowMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+  FShowMaximized = false;
   UpdateWindow(Handle());
 }
 
@@ -314,6 +361,14 @@ bool TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
         else SetVisible(false);
         if (Application().MainForm() == this) Application().Terminate();
       }
+      result = 0;
+      return true;
+    }
+    case WM_GETMINMAXINFO: {
+      // Not while the window is still made: its frame cannot be measured yet.
+      if (FBorderStyle != bsSizeable || FLayoutWidth == 0) return TControl::WndProc(msg, wParam, lParam, result);
+      const SIZE minimum = MinimumSize();
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
       result = 0;
       return true;
     }

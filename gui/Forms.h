@@ -26,6 +26,7 @@ enum TLayoutFlag : unsigned {
   lfAnchorAll = 1u << 9,              // grows with the parent in both directions
   lfModalOk = 1u << 10,      // the button ends a modal showing with mrOk
   lfAnchorLeftBottom = 1u << 11,  // moves down with the parent's bottom
+  lfAnchorRightTop = 1u << 12,    // moves across with the parent's right edge
 };
 
 // One control of a window: its class, name, parent (empty: the form), position and size in
@@ -61,7 +62,7 @@ public:
   explicit TForm(TComponent* owner = nullptr);
   ~TForm() override;
 
-  // Builds the window and its controls from the layout and centres it on the desktop.
+  // Builds the window and its controls from the layout and centres it in the work area of its monitor.
   void BuildLayout(const TFormLayout& layout);
   template <typename T>
   T* Find(const std::wstring& name) const {
@@ -69,7 +70,18 @@ public:
   }
 
   void SetClientSize(int width, int height);
+  // Centres the window in the work area of the monitor it is on (the nearest one), within it whole:
+  // a sizeable window larger than the work area takes the work area's size, another one keeps its
+  // size with its title bar in view.
   void CentreOnScreen();
+  // Puts the window at the given bounds where they fall on a monitor, moved (and for a sizeable window
+  // shrunk) into that monitor's work area; false, leaving it where it is, where they fall on none.
+  bool PlaceOnMonitor(const RECT& bounds);
+  // The smallest size a sizeable window can be given: its layout whole at the present dots per inch,
+  // or its monitor's work area where that is smaller.
+  SIZE MinimumSize();
+  // The window opens maximised when it is next shown.
+  void SetShowMaximized(bool value) { FShowMaximized = value; }
 
   // How much larger than drawn the layout is shown, across and down (1 at 96 dpi with a dialog font of
   // the layout's own size).
@@ -121,7 +133,12 @@ private:
   // Shows the form's controls at new dots per inch (the window moved to another screen).
   void ChangeDpi(int dpi, const RECT& suggested);
 
+  // Puts the window inside the work area: moved in, and for a sizeable window shrunk to fit.
+  void FitIntoWorkArea(RECT bounds, const RECT& workArea);
+
   TBorderStyle FBorderStyle = bsSingle;
+  int FLayoutWidth = 0, FLayoutHeight = 0;  // the layout's client size at 96 dpi
+  bool FShowMaximized = false;
   bool FSystemMenu = true;
   TGdiObject FFont;
   int FDpi = 96;

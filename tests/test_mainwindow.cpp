@@ -473,3 +473,169 @@ TEST_F(MainWindow, AFileOrFolderGivenAgainInAnyFormIsListedOnce) {
   EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{file, dir.Path()}));
   EXPECT_GE(forms.size(), 6u) << "the short name and drive Z: could not be tried";
 }
+
+namespace {
+
+RECT WindowRect(HWND wnd) {
+  RECT r{};
+  GetWindowRect(wnd, &r);
+  return r;
+}
+
+RECT WorkAreaOf(HWND wnd) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
+}
+
+// Lets the window take the input sent to it and settle.
+void Settle() {
+  for (int i = 0; i < 20; ++i) {
+    Application().ProcessMessages();
+    Sleep(20);
+  }
+}
+
+void ExpectInside(const RECT& inner, const RECT& outer) {
+  EXPECT_GE(inner.left, outer.left);
+  EXPECT_GE(inner.top, outer.top);
+  EXPECT_LE(inner.right, outer.right);
+  EXPECT_LE(inner.bottom, outer.bottom);
+}
+
+// Drags the window's bottom right corner with the mouse, larger where the screen has room (else
+// smaller, which the minimum may forbid), then far in: the list grows and shrinks with the window, the
+// buttons keep their distances to the edges nearest them, and the window never gets smaller than its
+// minimum. Returns the window's rectangle at its smallest.
+RECT ExpectResizedByTheMouse(TForm1& form, const SIZE& smallest) {
+  const HWND wnd = form.Handle();
+  const RECT before = WindowRect(wnd);
+  const RECT listBefore = RectInParent(form.lst1->Handle()), btn4Before = RectInParent(form.btn4->Handle()),
+             btn5Before = RectInParent(form.btn5->Handle()), btn1Before = RectInParent(form.btn1->Handle()),
+             labelBefore = RectInParent(form.lbl1->Handle());
+  const POINT corner{before.right - 2, before.bottom - 2};
+  const int dx = corner.x + 60 < GetSystemMetrics(SM_CXSCREEN) ? 60 : -60;
+  const int dy = corner.y + 40 < GetSystemMetrics(SM_CYSCREEN) ? 40 : -40;
+  DragMouse(corner, POINT{corner.x + dx, corner.y + dy});
+  Settle();
+  const RECT after = WindowRect(wnd);
+  EXPECT_EQ(after.right - after.left, std::max<int>(before.right - before.left + dx, smallest.cx));
+  EXPECT_EQ(after.bottom - after.top, std::max<int>(before.bottom - before.top + dy, smallest.cy));
+  const int grownX = (after.right - after.left) - (before.right - before.left);
+  const int grownY = (after.bottom - after.top) - (before.bottom - before.top);
+  const auto expectMoved = [](const RECT& was, HWND control, int left, int top, int right, int bottom) {
+    const RECT now = RectInParent(control);
+    EXPECT_EQ(now.left, was.left + left);
+    EXPECT_EQ(now.top, was.top + top);
+    EXPECT_EQ(now.right, was.right + right);
+    EXPECT_EQ(now.bottom, was.bottom + bottom);
+  };
+  expectMoved(listBefore, form.lst1->Handle(), 0, 0, grownX, grownY);
+  expectMoved(btn4Before, form.btn4->Handle(), grownX, grownY, grownX, grownY);
+  expectMoved(btn5Before, form.btn5->Handle(), grownX, 0, grownX, 0);
+  expectMoved(btn1Before, form.btn1->Handle(), 0, grownY, 0, grownY);
+  expectMoved(labelBefore, form.lbl1->Handle(), 0, grownY, grownX, grownY);
+
+  DragMouse(POINT{after.right - 2, after.bottom - 2}, POINT{after.left + 10, after.top + 10});
+  Settle();
+  const RECT least = WindowRect(wnd);
+  EXPECT_EQ(least.right - least.left, smallest.cx);
+  EXPECT_EQ(least.bottom - least.top, smallest.cy);
+  return least;
+}
+
+}  // namespace
+
+// The window opens whole inside the work area, at its layout's size or, where the layout is larger,
+// at the work area's: then too every control stands inside it, the bottom row included. It is
+// resized with the mouse, never below its layout's size (or the work area's, where that is smaller).
+// Maximised and closed, it opens again maximised, over the size it had. The normal run starts this
+// test again at 96 and 192 dpi; at 192 dpi the layout is taller than the 1280 x 1024 display.
+TEST_F(MainWindow, OpensWholeOnAnyScreenResizesAndComesBackAsItWas) {
+  const std::wstring self = L"MainWindow.OpensWholeOnAnyScreenResizesAndComesBackAsItWas";
+  if (DpiOfThisRun() == 0) {
+    EXPECT_EQ(RunSelfAtDpi(96, self), 0u);
+    EXPECT_EQ(RunSelfAtDpi(192, self), 0u);
+    return;
+  }
+  auto form = Create();
+  const HWND wnd = form->Handle();
+  const RECT work = WorkAreaOf(wnd);
+  const RECT opened = WindowRect(wnd);
+  ExpectInside(opened, work);
+  RECT client{};
+  GetClientRect(wnd, &client);
+  const SIZE frame{(opened.right - opened.left) - client.right, (opened.bottom - opened.top) - client.bottom};
+  const SIZE smallest{std::min<int>(form->ScaledX(614) + frame.cx, work.right - work.left),
+                      std::min<int>(form->ScaledY(570) + frame.cy, work.bottom - work.top)};
+  EXPECT_EQ(opened.right - opened.left, smallest.cx);
+  EXPECT_EQ(opened.bottom - opened.top, smallest.cy);
+  EXPECT_EQ(form->MinimumSize().cx, smallest.cx);
+  EXPECT_EQ(form->MinimumSize().cy, smallest.cy);
+  for (TControl* control : std::initializer_list<TControl*>{form->lst1, form->btn1, form->cbb1, form->btn2,
+                                                            form->btn4, form->btn5, form->chk1, form->chk2}) {
+    SCOPED_TRACE(WindowText(control->Handle()));
+    ExpectInside(RectInParent(control->Handle()), client);
+  }
+
+  form->ShowForm();
+  SetForegroundWindow(wnd);
+  Settle();
+  const RECT normal = ExpectResizedByTheMouse(*form, smallest);
+
+  // The system menu's Maximize, then Alt+F4. Both keys are sent before the menu opens: its loop takes
+  // the keys that wait for it.
+  PressKeys({VK_MENU, VK_SPACE});
+  PressKeys({'X'});
+  Settle();
+  ASSERT_TRUE(IsZoomed(wnd));
+  PressKeys({VK_MENU, VK_F4});
+  Settle();
+  EXPECT_FALSE(IsWindowVisible(wnd));
+  form.reset();
+
+  auto again = Create();
+  const RECT reopened = WindowRect(again->Handle());
+  EXPECT_TRUE(EqualRect(&normal, &reopened));
+  again->ShowForm();
+  EXPECT_TRUE(IsZoomed(again->Handle()));
+  MSG msg;
+  PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // the closed window asked the program to end
+}
+
+// Where the window was is put back only where that is on a monitor still there; partly off the
+// screen, the window is moved back inside it whole; a kept size smaller than the layout is not taken.
+TEST_F(MainWindow, ARememberedPlaceIsPutBackOnlyOnAMonitorThatIsThere) {
+  const RECT work = [] {
+    RECT r{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return r;
+  }();
+  const RECT centred = WindowRect(Create()->Handle());
+  const int width = centred.right - centred.left, height = centred.bottom - centred.top;
+  struct Case {
+    int left, top, width, height;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {40, 30, width + 20, height + 10, RECT{40, 30, 40 + width + 20, 30 + height + 10}},
+      {-30000, -30000, width, height, centred},                            // no monitor there
+      {work.right - 100, work.top + 5, width, height,                      // half off to the right
+       RECT{work.right - width, work.top + 5, work.right, work.top + 5 + height}},
+      {work.left - 50, work.top - 20, width - 200, height - 200,           // smaller than the layout
+       RECT{work.left, work.top, work.left + width, work.top + height}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+    const DWORD values[] = {static_cast<DWORD>(c.left), static_cast<DWORD>(c.top), static_cast<DWORD>(c.width),
+                            static_cast<DWORD>(c.height)};
+    const wchar_t* names[] = {L"WindowLeft", L"WindowTop", L"WindowWidth", L"WindowHeight"};
+    for (size_t i = 0; i < std::size(values); ++i)
+      RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, names[i], REG_DWORD, &values[i], sizeof(DWORD));
+    auto form = Create();
+    const RECT placed = WindowRect(form->Handle());
+    EXPECT_TRUE(EqualRect(&placed, &c.expected)) << placed.left << "," << placed.top << " " << placed.right << ","
+                                                  << placed.bottom;
+  }
+}

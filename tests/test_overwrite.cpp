@@ -332,13 +332,22 @@ TEST(OverwriteItem, TheProgressWindowNamesMethodPassAndItemAndItsCancelButtonCan
   };
   EXPECT_EQ(shredder.OverwriteItem(path, false, false, nullptr, true), srUserCancel);
   const std::wstring shown = dir / L"report US DoD 5220.22-M (E).bin";
-  // The window's caption may cut the middle of the name to fit; what it keeps is the name's own.
+  // The window's caption may cut the middle of the folders, then of the name, to fit; what it keeps
+  // between its cuts are pieces of the full title, in their order.
   const auto shortened = [](const std::wstring& caption, const std::wstring& full) {
-    const size_t cut = caption.find(L'\u2026');
-    if (cut == std::wstring::npos) return caption == full;
-    const size_t tail = caption.size() - cut - 1;
-    return cut + tail < full.size() && full.starts_with(caption.substr(0, cut)) &&
-           full.ends_with(caption.substr(cut + 1));
+    std::vector<std::wstring> pieces(1);
+    for (const wchar_t c : caption) {
+      if (c == L'\u2026') pieces.emplace_back();
+      else pieces.back() += c;
+    }
+    if (pieces.size() == 1) return caption == full;
+    if (!full.starts_with(pieces.front()) || !full.ends_with(pieces.back())) return false;
+    size_t at = pieces.front().size();
+    for (size_t i = 1; i + 1 < pieces.size() && at != std::wstring::npos; ++i) {
+      at = full.find(pieces[i], at);
+      if (at != std::wstring::npos) at += pieces[i].size();
+    }
+    return at != std::wstring::npos && at + pieces.back().size() < full.size();
   };
   ASSERT_EQ(captions.size(), 2u);
   EXPECT_TRUE(shortened(captions[0], L"Shredding (US DoD 5220.22-M (E) pass 1/3) " + shown)) << captions[0].c_str();

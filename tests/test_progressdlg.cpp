@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/Shredder.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
 #include "ui/VelProgressDlg.h"
@@ -292,22 +295,14 @@ TEST_F(ProgressDialog, EscInAModalShowingCancelsWithModalResult) {
   EXPECT_FALSE(IsWindowEnabled(dialog->pbCancel->Handle()));
 }
 
-TEST(ProgressTitle, FindsThePathAndCutsItsMiddleToFit) {
+TEST(ProgressTitle, FindsWhereThePathStarts) {
   EXPECT_EQ(VelTitlePathStart(L"Shredding (US DoD 5220.22-M (E) pass 2/3) S:\\a\\b.txt"), 42u);
   EXPECT_EQ(VelTitlePathStart(L"Shredding (Zeros pass 1/1) \\\\server\\share\\x"), 27u);
   EXPECT_EQ(VelTitlePathStart(L"Shredding free space"), std::wstring::npos);
-
-  const auto chars = [](const std::wstring& text) { return static_cast<int>(text.size()); };
-  const std::wstring title = L"Pass 1/3) C:\\Reports\\Quarterly figures\\2024.xlsx";
-  EXPECT_EQ(VelFitTitle(title, 10, 100, chars), title);
-  EXPECT_EQ(VelFitTitle(title, 10, 30, chars), L"Pass 1/3) C:\\Reports\u20262024.xlsx");
-  EXPECT_EQ(VelFitTitle(title, 10, 12, chars), L"Pass 1/3) C\u2026");
-  EXPECT_EQ(VelFitTitle(title, 10, 5, chars), L"Pass 1/3) \u2026") << "the text before the path stays whole";
-  EXPECT_EQ(VelFitTitle(L"no path at all", std::wstring::npos, 3, chars), L"no path at all");
 }
 
-// The engine names the file by its short name; the window shows the real one, cut in the middle
-// with "..." when the caption is too narrow.
+// The engine names the file by its short name; the window shows the real one, its folders cut in the
+// middle with "\u2026" when the caption is too narrow, the file's name whole.
 TEST_F(ProgressDialog, TheTitleShowsTheLongNameShortenedInTheMiddle) {
   ScratchDir dir;
   const std::wstring folder = dir / L"A very long folder name for the title";
@@ -321,13 +316,73 @@ TEST_F(ProgressDialog, TheTitleShowsTheLongNameShortenedInTheMiddle) {
   dialog->SetProgressTitle(L"Shredding (Zeros pass 1/1) " + std::wstring(shortPath));
   const std::wstring title = dialog->Title();
   EXPECT_TRUE(title.starts_with(L"Shredding (Zeros pass 1/1) " + file.substr(0, 2))) << title.c_str();
-  EXPECT_TRUE(title.ends_with(L"document.txt"));
-  EXPECT_NE(title.find(L"\u2026"), std::wstring::npos);
+  EXPECT_TRUE(title.ends_with(L"\u2026\\Another long name of a document.txt")) << title.c_str();
 
   // Wide enough, the whole long name stands there.
   dialog->SetBounds(0, 0, 1200, dialog->Height());
   dialog->SetProgressTitle(L"Shredding (Zeros pass 1/1) " + std::wstring(shortPath));
   EXPECT_EQ(dialog->Title(), L"Shredding (Zeros pass 1/1) " + file);
+}
+
+// The estimate's text in seconds ("<unknown>": -1).
+int64_t EstimateSeconds(const std::wstring& text) {
+  long long first = 0, second = 0;
+  wchar_t unit[16] = {};
+  if (swscanf(text.c_str(), L"%lld %15l[a-z], %lld", &first, unit, &second) < 2) return -1;
+  const std::wstring big = unit;
+  if (big == L"seconds") return first;
+  if (big == L"minutes") return first * 60 + second;
+  if (big == L"hours") return (first * 60 + second) * 60;
+  return (first * 24 + second) * 3600;
+}
+
+// The bar and its estimate cover every pass of an item, not only the pass under way (which would
+// promise the end of the item at the end of each pass). Each block takes one second here: at the
+// start of each pass the estimate is never less than the time truly left, and falls from pass to
+// pass but for the bar's whole percentages.
+TEST(ProgressOfAnItem, TheEstimateFallsSteadilyOverEveryPass) {
+  InitApplication();
+  ScratchDir dir;
+  const std::wstring file = dir / L"gutmann.bin";
+  constexpr int32_t BlockSize = 64 << 10;
+  constexpr int64_t BlocksPerPass = 4;
+  WriteFileBytes(file, std::vector<uint8_t>(BlocksPerPass * BlockSize, 'g'));
+  TVelProgressDialog* shown = nullptr;
+  TProgressDisplay display;
+  display.Show = [&](TProgressKind, const std::wstring& title, int64_t) -> std::unique_ptr<IShredProgress> {
+    auto dialog = std::make_unique<TVelProgressDialog>();
+    shown = dialog.get();
+    TVelProgressDialog& d = *dialog;
+    d.SetClock([&d] { return 45000.0 + static_cast<double>(d.i64Position() / BlockSize) / 86400; });
+    d.SetShowTimeRemaining(true);
+    d.SetTitle(title);
+    d.ShowForm();
+    return dialog;
+  };
+  display.Pump = [] { Application().ProcessMessages(); };
+  TShredder shredder(nullptr);
+  shredder.SetDisplay(display);
+  shredder.SetIntMethod(smGutmann);
+  shredder.SetIntFileBufferSize(BlockSize);
+  std::vector<int64_t> estimates;  // at the start of each pass
+  shredder.SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t pass, int32_t passes) {
+    EXPECT_NE(shown->Title().find(L"pass " + std::to_wstring(pass) + L"/" + std::to_wstring(passes)),
+              std::wstring::npos) << shown->Title().c_str();
+    estimates.push_back(EstimateSeconds(shown->lblEstTimeRemaining->Caption()));
+  });
+  EXPECT_EQ(shredder.OverwriteItem(file, false, false, nullptr, true), srSuccess);
+  ASSERT_EQ(estimates.size(), 35u);
+  const int64_t total = 35 * BlocksPerPass;
+  EXPECT_EQ(estimates[0], -1) << "nothing is measured before the first block";
+  for (size_t pass = 2; pass <= estimates.size(); ++pass) {
+    SCOPED_TRACE(pass);
+    const int64_t left = total - static_cast<int64_t>(pass - 1) * BlocksPerPass;
+    EXPECT_GE(estimates[pass - 1], left - 1);
+    if (pass > 2) {
+      EXPECT_LE(estimates[pass - 1], estimates[pass - 2] + total / 100 + 1);
+    }
+  }
+  EXPECT_LE(estimates.back(), BlocksPerPass + 1) << "the last pass is all that is left";
 }
 
 // Alt+F4, or anything else that closes the window, asks to cancel; the window stays until its

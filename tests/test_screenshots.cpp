@@ -199,15 +199,17 @@ const std::vector<std::wstring> MainWindowItems = {
     L"C:\\Users\\me\\\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b\\\u043e\u0442\u0447\u0451\u0442.doc",
     L"C:\\Users\\me\\Desktop\\passwords.txt"};
 
-// The normal run takes the picture at 96 dpi and starts itself again at 144 dpi for the other.
-TEST_F(Screenshots, MainWindowAt96And144Dpi) {
+// The normal run takes the picture at 96 dpi and starts itself again at 144 and 192 dpi for the others.
+TEST_F(Screenshots, MainWindowAt96To192Dpi) {
   const DWORD dpi = DpiOfThisRun();
   TForm1 form(nullptr, MainWindowItems);
   form.ShowForm();
   Settle();
   EXPECT_GT(SaveWindowPicture(form.Handle(), dpi ? L"main_" + std::to_wstring(dpi) + L"dpi.png" : L"main.png"), 4u);
   if (dpi == 0) {
-    EXPECT_EQ(RunSelfAtDpi(144, L"Screenshots.MainWindowAt96And144Dpi"), 0u);
+    for (DWORD other : {144, 192}) {
+      EXPECT_EQ(RunSelfAtDpi(other, L"Screenshots.MainWindowAt96To192Dpi"), 0u);
+    }
   }
 }
 
@@ -222,11 +224,19 @@ TEST_F(Screenshots, TheQuestionBeforeARun) {
   EXPECT_GT(photographer.Join(), 4u);
 }
 
+// At 96 dpi, and started again at 192 dpi: the status line and the progress window's title cut to
+// their widths.
 TEST_F(Screenshots, ARunWithItsOverallProgress) {
+  const DWORD dpi = DpiOfThisRun();
+  if (dpi == 0) {
+    EXPECT_EQ(RunSelfAtDpi(192, L"Screenshots.ARunWithItsOverallProgress"), 0u);
+  }
   ScratchDir dir;
   std::vector<std::wstring> items;
-  for (const wchar_t* name : {L"first.bin", L"second report.bin", L"third.bin"}) {
-    items.push_back(dir / name);
+  const std::wstring folder = dir / L"A folder whose long name leaves the status line too little room";
+  MakeDir(folder);
+  for (const wchar_t* name : {L"first.bin", L"second report - part two.bin", L"third.bin"}) {
+    items.push_back(folder + L"\\" + name);
     WriteFileBytes(items.back(), std::vector<uint8_t>(3 << 20, 'x'));
   }
   TForm1 form(nullptr, items);
@@ -238,7 +248,9 @@ TEST_F(Screenshots, ARunWithItsOverallProgress) {
   form.ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
     if (++passes != 2) return;
     Settle();
-    colours = SaveWindowPicture(form.Handle(), L"run.png");
+    colours = SaveWindowPicture(form.Handle(), dpi ? L"run_" + std::to_wstring(dpi) + L"dpi.png" : L"run.png");
+    SaveWindowPicture(GetActiveWindow(), dpi ? L"run_progress_" + std::to_wstring(dpi) + L"dpi.png"
+                                             : L"run_progress.png");
   });
   TModalCloser confirm(ConfirmationTitle, IDOK);
   TModalCloser done(L"Information", IDOK);

@@ -20,17 +20,6 @@ using namespace testing_support;
 
 namespace {
 
-TEST(ShortenForDisplay, KeepsShortTextsAndCutsTheMiddleOfLongOnes) {
-  const std::wstring hundred(100, L'a');
-  EXPECT_EQ(ShortenForDisplay(hundred, 100), hundred);
-  std::wstring long101;
-  for (int i = 0; i < 101; ++i) long101 += static_cast<wchar_t>(L'A' + i % 26);
-  const std::wstring shortened = ShortenForDisplay(long101, 100);
-  EXPECT_EQ(shortened.size(), 100u);
-  EXPECT_EQ(shortened, long101.substr(0, 48) + L"..." + long101.substr(101 - 49));
-  EXPECT_EQ(ShortenForDisplay(L"", 100), L"");
-}
-
 class ShredRun : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -176,20 +165,149 @@ TEST_F(ShredRun, ItemsDroppedDuringARunWaitForTheNextOne) {
   EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"late.txt"});
 }
 
-TEST_F(ShredRun, ClosingDuringARunStopsAfterTheCurrentItem) {
-  WriteFileText(dir / L"first.txt", "1");
-  WriteFileText(dir / L"second.txt", "2");
-  auto form = Create({dir / L"first.txt", dir / L"second.txt"});
+// Alt+F4 on the main window during a run asks whether to stop after the current item. Enter takes
+// the default, No: the run goes on to its end. Y stops it after the current item, and the report
+// says what was shredded and what was left before the window closes.
+TEST_F(ShredRun, ClosingDuringARunAsksAndBothAnswersDoWhatTheySay) {
+  struct Case {
+    WORD key;
+    bool stops;
+  };
+  for (const Case c : {Case{VK_RETURN, false}, Case{'Y', true}}) {
+    SCOPED_TRACE(c.key);
+    for (const wchar_t* name : {L"first.txt", L"second.txt", L"third.txt"}) WriteFileText(dir / name, "x");
+    auto form = Create({dir / L"first.txt", dir / L"second.txt", dir / L"third.txt"});
+    form->ShowForm();
+    SetForegroundWindow(form->Handle());
+    int passes = 0;
+    form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+      if (++passes != 1) return;
+      PressKeys({VK_MENU, VK_F4});
+      Application().ProcessMessages();
+    });
+    // The keys go to the box once it has the keyboard.
+    TModalCloser question(L"Run in progress", [&](HWND box) {
+      for (int i = 0; i < 100 && GetForegroundWindow() != box; ++i) Sleep(20);
+      Sleep(200);
+      PressKeys({c.key});
+    });
+    TModalCloser report(L"Report");
+    TModalCloser done(L"Information", IDOK, c.stops ? 1500 : 10000);
+    RunConfirmed(*form);
+    ASSERT_TRUE(question.Found());
+    EXPECT_NE(question.FoundText().find(L"A run is in progress. Stop after the current item?"), std::wstring::npos)
+        << testing::PrintToString(question.FoundText());
+    EXPECT_FALSE(FileExists(dir / L"first.txt"));
+    EXPECT_EQ(FileExists(dir / L"second.txt"), c.stops);
+    EXPECT_EQ(FileExists(dir / L"third.txt"), c.stops);
+    EXPECT_EQ(done.Found(), !c.stops) << "a run that goes on ends as usual";
+    EXPECT_EQ(IsWindowVisible(form->Handle()), !c.stops);
+    EXPECT_EQ(report.Found(), c.stops);
+    if (c.stops) {
+      const std::wstring text = report.FoundText();
+      EXPECT_NE(text.find(L"Shredded: " + dir / L"first.txt"), std::wstring::npos) << text;
+      EXPECT_NE(text.find(L"Left: " + dir / L"second.txt" + L" - not started"), std::wstring::npos) << text;
+      EXPECT_NE(text.find(L"Left: " + dir / L"third.txt" + L" - not started"), std::wstring::npos) << text;
+      EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{dir / L"second.txt", dir / L"third.txt"}));
+    }
+  }
+}
+
+// During a run, Add files... and Add folder... do nothing, clicked with the mouse or by their keys,
+// so that no dialog of theirs holds the run up; after the run they work again.
+TEST_F(ShredRun, TheAddButtonsAreInertDuringARun) {
+  WriteFileText(dir / L"x.txt", "x");
+  auto form = Create({dir / L"x.txt"});
+  int picked = 0;
+  form->SetItemPicker([&](HWND, TPickKind) {
+    ++picked;
+    return std::vector<std::wstring>{};
+  });
   form->ShowForm();
-  form->ShredderObj->SetOnStartingFileOverwritePass(
-      [&](TShredder*, const std::wstring&, int32_t, int32_t) { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); });
-  TModalCloser closer(L"Information", IDOK, 1500);
+  SetForegroundWindow(form->Handle());
+  bool tried = false;
+  form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+    tried = true;
+    EXPECT_FALSE(form->btnAddFiles->Enabled());
+    EXPECT_FALSE(form->btnAddFolder->Enabled());
+    ClickAt(CentreOf(form->btnAddFiles->Handle()));
+    ClickAt(CentreOf(form->btnAddFolder->Handle()));
+    PressKeys({VK_MENU, 'F'});
+    PressKeys({VK_MENU, 'O'});
+    for (int i = 0; i < 10; ++i) {
+      Application().ProcessMessages();
+      Sleep(20);
+    }
+  });
+  TModalCloser closer(L"Information");
   RunConfirmed(*form);
-  EXPECT_FALSE(closer.Found());
-  EXPECT_FALSE(FileExists(dir / L"first.txt"));
-  EXPECT_TRUE(FileExists(dir / L"second.txt"));
-  EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"second.txt"});
-  EXPECT_FALSE(IsWindowVisible(form->Handle()));
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(picked, 0);
+  EXPECT_TRUE(form->btnAddFiles->Enabled());
+  ClickAt(CentreOf(form->btnAddFiles->Handle()));
+  for (int i = 0; i < 10 && picked == 0; ++i) {
+    Application().ProcessMessages();
+    Sleep(20);
+  }
+  EXPECT_EQ(picked, 1);
+}
+
+// The status line and the progress window's title are cut to the pixels they have, the folders
+// first: the file's name stays whole. The normal run starts this test again at 96 and 192 dpi.
+TEST_F(ShredRun, TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole) {
+  const std::wstring self = L"ShredRun.TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole";
+  if (DpiOfThisRun() == 0) {
+    EXPECT_EQ(RunSelfAtDpi(96, self), 0u);
+    EXPECT_EQ(RunSelfAtDpi(192, self), 0u);
+    return;
+  }
+  std::wstring folder = dir.Path();
+  for (int i = 0; i < 3; ++i) {
+    folder += L"\\A folder with a name long enough to take up the room " + std::to_wstring(i);
+    MakeDir(folder);
+  }
+  const std::wstring name = L"Report - part two.bin";
+  WriteFileText(folder + L"\\" + name, "secret");
+  auto form = Create({folder + L"\\" + name});
+  form->chk1->SetChecked(true);
+  form->ShowForm();
+  std::wstring status, title;
+  int statusWidth = 0, titleWidth = 0, titleRoom = 0;
+  RECT label{}, client{};
+  form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+    status = form->lbl1->GetLabelText();
+    statusWidth = form->lbl1->TextWidth(status);
+    label = RectInParent(form->lbl1->Handle());
+    GetClientRect(form->Handle(), &client);
+    const HWND progress = GetActiveWindow();
+    title = WindowText(progress);
+    // The caption of a tool window is drawn in the small caption font, inside the frame.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    const TGdiObject font(CreateFontIndirectW(&metrics.lfSmCaptionFont));
+    const HDC dc = GetDC(progress);
+    const HGDIOBJ old = SelectObject(dc, font.Get());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(progress, dc);
+    titleWidth = size.cx;
+    RECT window{};
+    GetWindowRect(progress, &window);
+    titleRoom = window.right - window.left - 2 * GetSystemMetrics(SM_CXFRAME);
+  });
+  TModalCloser closer(L"Information");
+  RunConfirmed(*form);
+  EXPECT_TRUE(status.starts_with(L"Item 1 of 1 - Wipe file/folder: S:\\")) << status.c_str();
+  EXPECT_TRUE(status.ends_with(L"\\" + name)) << status.c_str();
+  EXPECT_NE(status.find(L"\u2026"), std::wstring::npos) << "the folders give way";
+  EXPECT_LE(statusWidth, label.right - label.left);
+  EXPECT_LE(label.right, client.right) << "the status line stays inside the window";
+  EXPECT_TRUE(title.starts_with(L"Shredding (Zeros pass 1/1) S:\\")) << title.c_str();
+  EXPECT_TRUE(title.ends_with(L"\\" + name)) << title.c_str();
+  EXPECT_NE(title.find(L"\u2026"), std::wstring::npos);
+  EXPECT_LE(titleWidth, titleRoom);
 }
 
 TEST_F(ShredRun, BreakFinishesTheRunThenEndsTheProgramWithoutTheMessage) {

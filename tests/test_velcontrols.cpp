@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -75,6 +76,36 @@ TEST_F(VelControls, TruncatingLabelCutsWhatItDrawsNotItsCaption) {
     EXPECT_EQ(label.GetLabelText(), row.drawn) << testing::PrintToString(row.caption) << " in " << row.width;
     EXPECT_EQ(label.Caption(), row.caption);
     EXPECT_EQ(WindowText(label.Handle()), row.caption);
+  }
+}
+
+// A path is cut where it says least: the folders first, the name only when "root…\name" does not
+// fit. Widths here count characters, so that each row can be read off by eye.
+TEST(FitPath, FoldersGiveWayBeforeTheName) {
+  const auto chars = [](const std::wstring& text) { return static_cast<int>(text.size()); };
+  const std::wstring path = L"C:\\Users\\me\\Documents\\Report - part two.bin";  // 43 characters
+  struct Row {
+    const wchar_t* path;
+    int room;
+    const wchar_t* shown;
+  };
+  const Row rows[] = {
+      {path.c_str(), 45, L"H C:\\Users\\me\\Documents\\Report - part two.bin"},  // exact fit
+      {path.c_str(), 44, L"H C:\\Users\\me\u2026ocuments\\Report - part two.bin"},
+      {path.c_str(), 35, L"H C:\\User\u2026nts\\Report - part two.bin"},
+      {path.c_str(), 28, L"H C:\\\u2026\\Report - part two.bin"},
+      {path.c_str(), 20, L"H C:\\\u2026\\Report\u2026wo.bin"},
+      {path.c_str(), 0, L"H C:\\\u2026\\\u2026"},  // the text before the path stays whole
+      {L"\\\\server\\share\\dir\\sub\\file.txt", 28, L"H \\\\server\\share\\d\u2026\\file.txt"},
+      {L"\\\\?\\S:\\folder\\file.txt", 19, L"H \\\\?\\S:\\\u2026\\file.txt"},
+      {L"a very long name.txt", 11, L"H a ve\u2026.txt"},
+      {L"C:\\Old mail\\Archive\\", 15, L"H C:\\\u2026\\Archive\\"},  // a folder keeps its backslash
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(row.path)) + " in " + std::to_string(row.room));
+    const std::wstring shown = VelFitPath(L"H ", row.path, row.room, chars);
+    EXPECT_EQ(shown, row.shown);
+    EXPECT_LE(chars(shown), std::max(row.room, chars(L"H C:\\\u2026\\\u2026")));
   }
 }
 

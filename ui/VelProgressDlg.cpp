@@ -93,26 +93,6 @@ size_t VelTitlePathStart(const std::wstring& title) {
   return std::wstring::npos;
 }
 
-std::wstring VelFitTitle(const std::wstring& title, size_t pathStart, int room,
-                         const std::function<int(const std::wstring&)>& width) {
-  if (pathStart >= title.size() || width(title) <= room) return title;
-  const std::wstring head = title.substr(0, pathStart);
-  const std::wstring path = title.substr(pathStart);
-  const auto without = [&](size_t removed) {
-    const size_t kept = path.size() - removed;
-    const size_t front = (kept + 1) / 2;
-    return head + path.substr(0, front) + L"\u2026" + path.substr(path.size() - (kept - front));
-  };
-  // The fewest characters taken out that make it fit; all of them where nothing does.
-  size_t low = 1, high = path.size();
-  while (low < high) {
-    const size_t middle = low + (high - low) / 2;
-    if (width(without(middle)) <= room) high = middle;
-    else low = middle + 1;
-  }
-  return without(low);
-}
-
 TVelProgressDialog::TVelProgressDialog(TComponent* owner) : TVelForm(owner) {
   BuildLayout(ProgressLayout);
   pnlStatusText = Find<TPanel>(L"pnlStatusText");
@@ -195,7 +175,9 @@ void TVelProgressDialog::SetProgressTitle(const std::wstring& title) {
   RECT window{};
   GetWindowRect(Handle(), &window);
   const int room = (window.right - window.left) - 2 * GetSystemMetrics(SM_CXFRAME) - ScaledX(8);
-  SetTitle(VelFitTitle(shown, pathStart, room, width));
+  SetTitle(pathStart == std::wstring::npos
+               ? shown
+               : VelFitPath(shown.substr(0, pathStart), shown.substr(pathStart), room, width));
   SelectObject(dc, old);
   ReleaseDC(Handle(), dc);
 }
@@ -286,6 +268,8 @@ void TVelProgressDialog::Seti64InversePosition(int64_t value) {
 }
 
 void TVelProgressDialog::SetProgressBounds(int64_t min, int64_t max) {
+  // A new range is new work: the time it takes is measured from here, not from the showing.
+  fStartTime = FClock();
   Seti64Min(min);
   Seti64Max(max);
 }

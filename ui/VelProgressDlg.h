@@ -28,11 +28,6 @@ std::wstring VelTimeRemainingText(double elapsedDays, int64_t done, int64_t rema
 // Where the item's path starts in an operation's title ("Shredding (... pass 1/3) C:\..."): at its first
 // drive ("X:\") or share ("\\"); npos when it names none.
 size_t VelTitlePathStart(const std::wstring& title);
-// The title made to fit the room (as the width function measures it): the path from pathStart on loses
-// characters from its middle, in their place "\u2026", until the whole title fits; the text before
-// the path stays whole. A title that fits, or that has no path, is returned unchanged.
-std::wstring VelFitTitle(const std::wstring& title, size_t pathStart, int room,
-                         const std::function<int(const std::wstring&)>& width);
 
 class TVelProgressDialog : public TVelForm, public IShredProgress {
 public:
@@ -100,6 +95,7 @@ public:
   // The title with its path in its long form (the engine may name a file by its short one), shortened
   // in the middle to fit the window's caption.
   void SetProgressTitle(const std::wstring& title) override;
+  // A new range: the estimate measures the time from here on.
   void SetProgressBounds(int64_t min, int64_t max) override;
   void SetProgressPosition(int64_t position) override { Seti64Position(position); }
   bool CancelAsked() const override { return Cancel; }

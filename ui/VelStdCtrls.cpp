@@ -1,5 +1,81 @@
 #include "ui/VelStdCtrls.h"
 
+namespace {
+
+const wchar_t Ellipsis[] = L"\u2026";
+
+// The text without `removed` characters of its middle, "\u2026" in their place.
+std::wstring CutMiddle(const std::wstring& text, size_t removed) {
+  const size_t kept = text.size() - removed;
+  const size_t front = (kept + 1) / 2;
+  return text.substr(0, front) + Ellipsis + text.substr(text.size() - (kept - front));
+}
+
+// The fewest of 1 to count removed characters with which the text fits; count where none does. A
+// text gets narrower as characters go, so a binary search finds it with few measurements.
+size_t FewestRemoved(size_t count, const std::function<bool(size_t removed)>& fits) {
+  size_t low = 1, high = count;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (fits(middle)) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+
+// Where the component that starts at `from` ends, its backslash included; the path's end where no
+// backslash follows.
+size_t AfterComponent(const std::wstring& path, size_t from) {
+  const size_t slash = path.find(L'\\', from);
+  return slash == std::wstring::npos ? path.size() : slash + 1;
+}
+
+// The characters of the path's root: "X:\\", "\\\\server\\share\\", either after "\\\\?\\" (the share's as
+// "\\\\?\\UNC\\server\\share\\"); 0 for a relative path.
+size_t RootLength(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return AfterComponent(path, AfterComponent(path, 8));
+  size_t at = 0;
+  if (path.starts_with(L"\\\\?\\")) at = 4;
+  else if (path.starts_with(L"\\\\")) return AfterComponent(path, AfterComponent(path, 2));
+  const bool drive = path.size() >= at + 3 && path[at + 1] == L':' && path[at + 2] == L'\\';
+  return drive ? at + 3 : at;
+}
+
+}  // namespace
+
+std::wstring VelFitPath(const std::wstring& head, const std::wstring& path, int room,
+                        const std::function<int(const std::wstring&)>& width) {
+  if (width(head + path) <= room) return head + path;
+  const size_t root = RootLength(path);
+  // A folder named with a backslash at its end keeps it with its name.
+  const size_t last = path.size() > root + 1 ? path.rfind(L'\\', path.size() - 2) : std::wstring::npos;
+  const size_t nameStart = last == std::wstring::npos || last < root ? root : last + 1;
+  const std::wstring before = head + path.substr(0, root);
+  const std::wstring name = path.substr(nameStart);
+  if (nameStart > root + 1) {
+    const std::wstring folders = path.substr(root, nameStart - 1 - root);
+    const auto shown = [&](size_t removed) { return before + CutMiddle(folders, removed) + L"\\" + name; };
+    const size_t removed = FewestRemoved(folders.size(), [&](size_t r) { return width(shown(r)) <= room; });
+    if (width(shown(removed)) <= room) return shown(removed);
+  }
+  const std::wstring kept = before + (nameStart > root + 1 ? std::wstring(Ellipsis) + L"\\" : std::wstring());
+  if (name.empty()) return kept;
+  const auto shown = [&](size_t removed) { return kept + CutMiddle(name, removed); };
+  return shown(FewestRemoved(name.size(), [&](size_t r) { return width(shown(r)) <= room; }));
+}
+
+void TVelPathLabel::SetPathCaption(const std::wstring& head, const std::wstring& path) {
+  FPathStart = head.size();
+  SetCaption(head + path);
+}
+
+std::wstring TVelPathLabel::GetLabelText() {
+  const std::wstring text = Caption();
+  if (text.empty() || FPathStart > text.size()) return text;
+  return VelFitPath(text.substr(0, FPathStart), text.substr(FPathStart), Width(),
+                    [this](const std::wstring& t) { return TextWidth(t); });
+}
+
 std::wstring TVelTruncatingLabel::GetLabelText() {
   std::wstring text = Caption();
   const int width = Width();

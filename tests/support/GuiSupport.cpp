@@ -125,6 +125,54 @@ void PressKeys(std::initializer_list<WORD> keys) {
 }
 
 namespace {
+
+// A mouse event at a point of the screen, in the 0 to 65535 units of the primary screen.
+INPUT MouseInput(POINT at, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return input;
+}
+
+}  // namespace
+
+void ClickAt(POINT at) {
+  INPUT inputs[] = {MouseInput(at, 0), MouseInput(at, MOUSEEVENTF_LEFTDOWN), MouseInput(at, MOUSEEVENTF_LEFTUP)};
+  SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT));
+}
+
+void DragMouse(POINT from, POINT to) {
+  INPUT press[] = {MouseInput(from, 0), MouseInput(from, MOUSEEVENTF_LEFTDOWN)};
+  SendInput(static_cast<UINT>(std::size(press)), press, sizeof(INPUT));
+  // A press on a window's frame starts the system's sizing loop, which reads the mouse until the
+  // button comes up: the rest comes from another thread while this one takes its messages.
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    Sleep(300);
+    INPUT move[] = {MouseInput(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}, 0), MouseInput(to, 0)};
+    SendInput(static_cast<UINT>(std::size(move)), move, sizeof(INPUT));
+    Sleep(300);
+    INPUT release[] = {MouseInput(to, MOUSEEVENTF_LEFTUP)};
+    SendInput(1, release, sizeof(INPUT));
+    Sleep(100);
+    done = true;
+  });
+  while (!done) {
+    Application().ProcessMessages();
+    Sleep(10);
+  }
+  mover.join();
+}
+
+POINT CentreOf(HWND wnd) {
+  RECT r{};
+  GetWindowRect(wnd, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+namespace {
 constexpr wchar_t DpiVariable[] = L"BRISAN_TEST_DPI";
 constexpr wchar_t DesktopKey[] = L"Control Panel\\Desktop";
 }  // namespace

@@ -44,12 +44,22 @@ private:
 // window's thread next takes its messages.
 void PressKeys(std::initializer_list<WORD> keys);
 
+// Moves the mouse to a point of the screen and clicks its left button there, through the system's input
+// queue; the click arrives when the window's thread next takes its messages.
+void ClickAt(POINT at);
+// Presses the left button at one point of the screen, moves to another and lets go there, taking the
+// thread's messages meanwhile.
+void DragMouse(POINT from, POINT to);
+// The centre of a window, in screen coordinates.
+POINT CentreOf(HWND wnd);
+
 // Runs this test program again, limited to the tests that the filter names, with the display at the
 // given dots per inch (the prefix's LogPixels, as a user's system setting would have it; put back
 // afterwards). Returns the program's exit code: 0 when those tests passed there.
 DWORD RunSelfAtDpi(DWORD dpi, const std::wstring& filter);
 // In a program run by RunSelfAtDpi, the dots per inch it was run at; 0 in the normal run.
 DWORD DpiOfThisRun();
+
 
 // Delivers a drop of the given paths to the drop target registered on the window, the way OLE
 // does: DragEnter, DragOver, Drop with a CF_HDROP data object. Returns the effect the target chose.
