@@ -89,12 +89,58 @@ void SweepNames(TShredder& shredder) {
 // Notes the root of the drive ("X:") for the name sweep after a command on the whole drive.
 void NoteRootToSweep(TShredder& shredder, const std::wstring& drive) { shredder.NoteFolderToSweep(drive + L"\\", 0); }
 
+using TIdentities = std::vector<ShredderSupport::TFileIdentity>;
+
+TIdentities IdentitiesOf(const std::vector<std::wstring>& items) {
+  TIdentities identities;
+  for (const std::wstring& item : items) identities.push_back(ShredderSupport::FileIdentityOf(ItemLongForm(item)));
+  return identities;
+}
+
+// Which of the first `count` items the path is, or lies inside, told by file identity whatever form
+// either path has (short names, another drive letter of the same volume): the path itself and each
+// folder above it. -1 for none.
+int ItemHolding(const std::wstring& given, const TIdentities& identities, size_t count) {
+  std::wstring path = ItemLongForm(given);
+  const size_t root = ItemRootLength(path);
+  for (;;) {
+    const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(path);
+    for (size_t i = 0; i < count; ++i)
+      if (identity.SameFile(identities[i])) return static_cast<int>(i);
+    const size_t cut = path.rfind(L'\\');
+    if (cut == std::wstring::npos || cut < root || path.size() <= root + 1) return -1;
+    path.resize(cut > root ? cut : cut + 1);  // the root keeps its backslash
+  }
+}
+
+// For each item, the earlier item that it is or lies inside (-1 for none), asked before anything is
+// destroyed: once that item is shredded, this one is gone with it.
+std::vector<int> EarlierItemsHolding(const std::vector<std::wstring>& items) {
+  const TIdentities identities = IdentitiesOf(items);
+  std::vector<int> holding;
+  for (size_t i = 0; i < items.size(); ++i) holding.push_back(i == 0 ? -1 : ItemHolding(items[i], identities, i));
+  return holding;
+}
+
 int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFile) {
   int shredded = 0, failed = 0, cancelled = 0, skipped = 0;
   TShredRecord record(recordFile, shredder);
   TItemWarnings warnings;
-  for (const std::wstring& item : options.Items) {
+  const std::vector<int> holding = EarlierItemsHolding(options.Items);
+  std::vector<bool> done(options.Items.size(), false);
+  for (size_t i = 0; i < options.Items.size(); ++i) {
+    const std::wstring& item = options.Items[i];
     const uint64_t start = UtcNow();
+    if (holding[i] >= 0 && done[static_cast<size_t>(holding[i])] && !Exists(item)) {
+      ++shredded;
+      TItemOutcome gone;
+      gone.Result = srSuccess;
+      gone.Reason = L"destroyed with " + options.Items[static_cast<size_t>(holding[i])];
+      PrintLine(L"shredded: " + item + L" (" + gone.Reason + L")");
+      record.Add(item, gone, start);
+      done[i] = true;
+      continue;
+    }
     if (ConsoleCancel) {
       ++skipped;
       PrintLine(L"skipped: " + item);
@@ -106,6 +152,7 @@ int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFi
       continue;
     }
     const TItemOutcome outcome = ShredItem(shredder, item, Silent(options), {&warnings, options.Strict});
+    done[i] = outcome.Result == srSuccess;
     // Where the item is still there under another name (the deletion step renames it first), say so.
     const bool renamed = !outcome.LeftAs.empty() && outcome.LeftAs != ItemDisplayForm(ItemLongForm(item));
     const std::wstring leftAs = renamed ? L"; left as " + outcome.LeftAs : L"";
@@ -164,6 +211,7 @@ int FreeSpace(TShredder& shredder, const TCliOptions& options) {
   const int64_t reserve = shredder.FreeSpaceReserve();
   const int code = Report(shredder, result, L"free space overwritten",
                           reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
+  for (const std::wstring& leftAlone : shredder.LeftAlone()) PrintLine(L"warning: " + leftAlone);
   NoteRootToSweep(shredder, drive);
   SweepNames(shredder);
   return code;
@@ -239,6 +287,12 @@ int wmain(int argc, wchar_t** argv) {
   // A record that cannot be written is known before anything is destroyed.
   TRecordFile recordFile;
   if (!options.Report.empty()) {
+    const int item = ItemHolding(options.Report, IdentitiesOf(options.Items), options.Items.size());
+    if (item >= 0) {
+      PrintError(L"brisan-cli: the record " + options.Report + L" would be shredded with " +
+                 options.Items[static_cast<size_t>(item)]);
+      return ecUsage;
+    }
     if (const std::wstring error = recordFile.Create(options.Report); !error.empty()) {
       PrintError(L"brisan-cli: cannot write the record " + options.Report + L": " + error);
       return ecUsage;

@@ -61,6 +61,7 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
   const bool checkFirst = !isFile || (attributes & (InTheWay | FILE_ATTRIBUTE_REPARSE_POINT)) || !FFileDirUseInt;
   // A link's attributes are left as they are: on some systems changing them changes the target's.
   DWORD names = 0;
+  bool cleared = false;
   if (checkFirst && LinkKindOf(itemname, &names) == TLinkKind::None) {
     // So are those of a file with other names, which is left alone as a whole. The check above counts
     // them only where it opened the file (not for a reparse point that stands for no other name).
@@ -70,10 +71,21 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
       return srError;
     }
     // Only when there is something to clear: each change is a round trip to the system.
-    if (attributes & InTheWay) SetFileAttributesW(itemname.c_str(), attributes & ~InTheWay);
+    if (attributes & InTheWay) cleared = SetFileAttributesW(itemname.c_str(), attributes & ~InTheWay);
   }
-  if (!isFile) return DestroyDir(itemname, silent);
+  const TShredResult result = DestroyClearedItem(itemname, isFile, quickShred, silent, overwriteOnly);
+  // An item that is still there, whatever kept it, is left with the attributes it had.
+  if (cleared && result != srSuccess) {
+    // A folder's LeftAs may name a file inside it; its own name is the one to look at.
+    const std::wstring left = isFile && !FLeftAs.empty() ? ItemLongForm(FLeftAs) : itemname;
+    if (GetFileAttributesW(left.c_str()) != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(left.c_str(), attributes);
+  }
+  return result;
+}
 
+TShredResult TShredder::DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
+                                           bool overwriteOnly) {
+  if (!isFile) return DestroyDir(itemname, silent);
   // From here on the file is handled, and shown, under its short name.
   const std::wstring file = ShortFormOf(itemname);
   if (FFileDirUseInt) return OverwriteItem(file, quickShred, silent, nullptr, overwriteOnly);
@@ -105,8 +117,12 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
     // Every file of the tree, also those in hidden and system subfolders, which would otherwise be
     // deleted with their folder without being overwritten. Links are not entered.
     TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
-    for (std::wstring file = files.Next(); !file.empty() && result == srSuccess; file = files.Next())
+    for (std::wstring file = files.Next(); !file.empty() && result == srSuccess; file = files.Next()) {
       result = DestroyFileOrDir(file, ShredWholeItem, silent, DeleteAfterOverwrite);
+      // A link that cannot be told from what it leads to is left alone, and the rest of the tree goes
+      // on: the folders that hold it stay, and their removal says why.
+      if (result == srError && LinkKindOf(file) == TLinkKind::Disguised) result = srSuccess;
+    }
   }
   // A file that could not be destroyed keeps the whole tree where it is.
   if (result != srSuccess) return result;
