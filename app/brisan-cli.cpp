@@ -103,8 +103,10 @@ TIdentities IdentitiesOf(const std::vector<std::wstring>& items) {
 int ItemHolding(const std::wstring& given, const TIdentities& identities, size_t count) {
   std::wstring path = ItemLongForm(given);
   const size_t root = ItemRootLength(path);
-  for (;;) {
-    const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(path);
+  // The path itself as it is given, which is how it is opened: the system may read it otherwise than
+  // its \\?\ form (dropping a trailing dot).
+  for (std::wstring asked = given;; asked = path) {
+    const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(asked);
     for (size_t i = 0; i < count; ++i)
       if (identity.SameFile(identities[i])) return static_cast<int>(i);
     const size_t cut = path.rfind(L'\\');

@@ -1,6 +1,9 @@
 // The public entries that destroy what the user listed: a file, a folder tree or a device.
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
 #include "ui/Veli18n.h"
@@ -103,6 +106,22 @@ bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, boo
   return OverwriteItem(itemname, quickShred, silent, nullptr, KeepAfterOverwrite) == srSuccess;
 }
 
+TShredResult TShredder::DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& leftLinks,
+                                            std::wstring& linkReason) {
+  // Every file of the tree, also those in hidden and system subfolders, which would otherwise be
+  // deleted with their folder without being overwritten. Links are not entered.
+  TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
+  for (std::wstring file = files.Next(); !file.empty(); file = files.Next()) {
+    const TShredResult result = DestroyFileOrDir(file, ShredWholeItem, silent, DeleteAfterOverwrite);
+    if (result == srSuccess) continue;
+    // A link that cannot be told from what it leads to is left alone, and the rest of the tree goes on.
+    if (result != srError || LinkKindOf(file) != TLinkKind::Disguised) return result;
+    if (leftLinks.empty()) linkReason = FFailureReason;
+    leftLinks.push_back(file);
+  }
+  return srSuccess;
+}
+
 TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   FFailureReason.clear();
   const std::wstring folder = ItemLongForm(name);
@@ -112,18 +131,10 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   const bool externalDirs = !FFileDirUseInt && !FExtDirExe.empty();
   if (externalDirs && !FExtShredFilesThenDir) return HandToProgram(FExtDirExe, ShortPathOrSelf(folder));
 
-  TShredResult result = srSuccess;
-  {
-    // Every file of the tree, also those in hidden and system subfolders, which would otherwise be
-    // deleted with their folder without being overwritten. Links are not entered.
-    TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
-    for (std::wstring file = files.Next(); !file.empty() && result == srSuccess; file = files.Next()) {
-      result = DestroyFileOrDir(file, ShredWholeItem, silent, DeleteAfterOverwrite);
-      // A link that cannot be told from what it leads to is left alone, and the rest of the tree goes
-      // on: the folders that hold it stay, and their removal says why.
-      if (result == srError && LinkKindOf(file) == TLinkKind::Disguised) result = srSuccess;
-    }
-  }
+  // Links left alone keep the folders that hold them, under their own names; the reason names the link.
+  std::vector<std::wstring> leftLinks;
+  std::wstring linkReason;
+  TShredResult result = DestroyFilesOfTree(folder, silent, leftLinks, linkReason);
   // A file that could not be destroyed keeps the whole tree where it is.
   if (result != srSuccess) return result;
 
@@ -135,7 +146,11 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   dirs.SetIncludeStartDir(true);
   dirs.Reset();
   for (std::wstring dir = dirs.Next(); !dir.empty(); dir = dirs.Next()) {
-    if (externalDirs) {
+    if (std::any_of(leftLinks.begin(), leftLinks.end(), [&](const std::wstring& link) { return ItemIsWithin(link, dir); })) {
+      result = srError;
+      FFailureReason = linkReason;
+      FLeftAs = ItemDisplayForm(dir);
+    } else if (externalDirs) {
       if (HandToProgram(FExtDirExe, ShortPathOrSelf(dir)) != srSuccess) result = srError;
     } else {
       // The walk goes on after a failure; the start folder, last, decides the result.

@@ -351,6 +351,11 @@ private:
   void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
   // The slack passes of one file whose attributes allow writing; false when they failed.
   bool OverwriteSlackOf(const std::wstring& filename);
+  // Destroys every file of the folder's tree; a failure ends the walk and is the result, except that
+  // links that cannot be told from what they lead to are left alone (noted, with the first one's reason)
+  // and the walk goes on.
+  TShredResult DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& leftLinks,
+                                  std::wstring& linkReason);
   // DestroyFileOrDir once the item is checked and its attributes are out of the way.
   TShredResult DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
                                   bool overwriteOnly);
