@@ -48,7 +48,7 @@ leftover() { find "$mnt" -maxdepth 1 -name '~STUfree*.tmp' -type d | head -n 1; 
 # Each case plants its traps (below the drive $mnt and the host folder $host) and sets: args (the
 # command, a bash array), code (its exit code), says (a piece of its output), may (extended regular
 # expressions, one a line, for the listing lines that may differ: what the command was asked to do)
-# and keep (markers that stay on the image).
+# keep (markers that stay on the image) and gone (markers that must be gone from it).
 plant_host() {
   mkdir -p "$host/photos"
   marker_bytes "$fs-photo" 3000 > "$host/photos/p1.jpg"
@@ -141,6 +141,38 @@ case_record_appends() {
   args=(--report "$letter:\\run.log" shred "$letter:\\docs\\empty.txt"); code=0
   says="1 shredded"; may=$'drive [FC] \\./(run\\.log|docs/empty\\.txt) '; keep="log thesis"
 }
+# 10. An item inside a folder named before it, in another form of its path, is destroyed with it.
+case_nested() {
+  mkdir -p "$mnt/my folder"
+  marker_bytes "$fs-inner" 3000 > "$mnt/my folder/inner.txt"
+  args=(shred "$letter:\\my folder" "$second:\\my folder\\inner.txt"); code=0; says="destroyed with $letter:\\my folder"
+  may=$'drive [DFC] \\./my folder'; keep=""; gone="inner"
+}
+# 12. A folder holding a file link to a file outside the drive: everything else in it is shredded,
+# the link and the folder that holds it stay, under their own names.
+case_folder_link() {
+  mkdir -p "$mnt/fl/sub"
+  marker_bytes "$fs-own" 3000 > "$mnt/fl/own.txt"
+  marker_bytes "$fs-subown" 3000 > "$mnt/fl/sub/own.txt"
+  ln -s "$host/top.txt" "$mnt/fl/link.txt"
+  args=(shred "$letter:\\fl"); code=1; says="opens as another file"
+  may=$'drive [DFC] \\./fl/(own\\.txt|sub)'; keep=""; gone="own subown"
+}
+# Killed during the name sweep of a folder that holds sweep-shaped traps; the next run in the folder
+# removes what the killed sweep left and nothing else.
+case_sweep_kill() {
+  mkdir -p "$mnt/k/tree"
+  local i
+  for i in $(seq 1 600); do printf 'x\n' > "$mnt/k/tree/file $i.txt"; done
+  marker_bytes "$fs-second" 3000 > "$mnt/k/second.txt"
+  ln -s "$host/empty.txt" "$mnt/k/a~STUsweepAB.CDE"
+  ln -s "$host/photos" "$mnt/k/~STUsweep-QWERTYUI"
+  run_killed 'ls -f "$mnt/k" | grep -v -x -e "a~STUsweepAB.CDE" -e "~STUsweep-QWERTYUI" | grep -q -m 1 "~STUsweep"' \
+    shred "$letter:\\k\\tree"
+  # Anything in the folder but the links may change: they are what must stay.
+  args=(shred "$letter:\\k\\second.txt"); code=0; says="names swept in 1 folders"
+  may=$'drive [DFC] \\./k/'; keep=""; gone="second"
+}
 # 11. A second letter of the same drive does not make every file look like a link.
 case_second_letter() {
   plant_docs
@@ -160,6 +192,9 @@ cases=(
   "both record_inside"
   "both record_appends"
   "both second_letter"
+  "both nested"
+  "both folder_link"
+  "both sweep_kill"
 )
 
 for fs in ext4 ntfs; do
@@ -172,6 +207,7 @@ for fs in ext4 ntfs; do
     mnt=$WORK/$fs
     ln -sfn "$mnt" "$WINEPREFIX/dosdevices/${second,,}:"
     rm -rf "$host"; mkdir -p "$host"; plant_host
+    gone=""
     "case_$name"
     sync
     before=$(both_listings)
@@ -188,6 +224,9 @@ for fs in ext4 ntfs; do
     release_image $fs "$WORK" $letter
     for t in $keep; do
       [ "$(count_marker "$WORK/$fs.img" "$fs-$t")" -gt 0 ] || fail "$fs $name: marker $t was destroyed, but it was not named"
+    done
+    for t in $gone; do
+      [ "$(count_marker "$WORK/$fs.img" "$fs-$t")" -eq 0 ] || fail "$fs $name: marker $t is still on the image"
     done
   done
 done
