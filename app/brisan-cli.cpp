@@ -89,36 +89,10 @@ void SweepNames(TShredder& shredder) {
 // Notes the root of the drive ("X:") for the name sweep after a command on the whole drive.
 void NoteRootToSweep(TShredder& shredder, const std::wstring& drive) { shredder.NoteFolderToSweep(drive + L"\\", 0); }
 
-using TIdentities = std::vector<ShredderSupport::TFileIdentity>;
-
-TIdentities IdentitiesOf(const std::vector<std::wstring>& items) {
-  TIdentities identities;
-  for (const std::wstring& item : items) identities.push_back(ShredderSupport::FileIdentityOf(ItemLongForm(item)));
-  return identities;
-}
-
-// Which of the first `count` items the path is, or lies inside, told by file identity whatever form
-// either path has (short names, another drive letter of the same volume): the path itself and each
-// folder above it. -1 for none.
-int ItemHolding(const std::wstring& given, const TIdentities& identities, size_t count) {
-  std::wstring path = ItemLongForm(given);
-  const size_t root = ItemRootLength(path);
-  // The path itself as it is given, which is how it is opened: the system may read it otherwise than
-  // its \\?\ form (dropping a trailing dot).
-  for (std::wstring asked = given;; asked = path) {
-    const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(asked);
-    for (size_t i = 0; i < count; ++i)
-      if (identity.SameFile(identities[i])) return static_cast<int>(i);
-    const size_t cut = path.rfind(L'\\');
-    if (cut == std::wstring::npos || cut < root || path.size() <= root + 1) return -1;
-    path.resize(cut > root ? cut : cut + 1);  // the root keeps its backslash
-  }
-}
-
 // For each item, the earlier item that it is or lies inside (-1 for none), asked before anything is
 // destroyed: once that item is shredded, this one is gone with it.
 std::vector<int> EarlierItemsHolding(const std::vector<std::wstring>& items) {
-  const TIdentities identities = IdentitiesOf(items);
+  const TItemIdentities identities = IdentitiesOf(items);
   std::vector<int> holding;
   for (size_t i = 0; i < items.size(); ++i) holding.push_back(i == 0 ? -1 : ItemHolding(items[i], identities, i));
   return holding;

@@ -175,7 +175,12 @@ TShredResult TShredder::DeleteFolderKeepingItsName(const std::wstring& folder, c
   const TShredResult result = DeleteFolderWithEntries(folder);
   // A folder that stays (something in it was left alone) is found again under its own name, not under
   // a meaningless one; the reason still names what kept it.
-  if (result == srError && folder != name && MoveFileW(folder.c_str(), name.c_str())) FLeftAs = ItemDisplayForm(name);
+  if (result == srError && folder != name && MoveFileW(folder.c_str(), name.c_str())) {
+    FLeftAs = ItemDisplayForm(name);
+    const std::wstring renamed = ItemDisplayForm(folder) + L"\\";
+    if (const size_t at = FFailureReason.find(renamed); at != std::wstring::npos)
+      FFailureReason.replace(at, renamed.size(), FLeftAs + L"\\");
+  }
   return result;
 }
 
