@@ -77,10 +77,7 @@ TEST(RemoveEntry, ALinkLosesItsOwnNameOrStaysAndItsTargetStaysWhole) {
 
 TEST(OwnerMark, ProvesOnlyTheFolderItWasWrittenFor) {
   ScratchDir dir;
-  MakeDir(dir / L"made");
-  MakeDir(dir / L"copied");
-  MakeDir(dir / L"bare");
-  MakeDir(dir / L"forged");
+  for (const wchar_t* name : {L"made", L"copied", L"bare", L"forged"}) MakeDir(dir / name);
   ASSERT_TRUE(WriteOwnerMark(dir / L"made"));
   EXPECT_TRUE(HasOwnerMark(dir / L"made"));
   EXPECT_FALSE(WriteOwnerMark(dir / L"made")) << "a mark is never written over";
