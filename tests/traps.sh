@@ -12,15 +12,15 @@ set -u
 BUILD_DIR=$1
 source "$(dirname "$0")/support/fsimage.sh"
 begin_image_test
-letter=X
-second=W  # another letter for the same drive
+letter=T
+second=U  # another letter for the same drive
 
 # Everything below a folder: files with size, time, mode, link count and contents, links and
 # folders by name.
 listing() {
   (cd "$1" && find . \( -type f -printf 'F %p %s %T@ %m %n\n' \) -o \( -type l -printf 'L %p %l\n' \) \
      -o \( -type d -printf 'D %p\n' \) | sort
-   find . -type f -exec md5sum {} + | awk '{print "C", $2, $1}' | sort)
+   find . -type f -exec md5sum {} + | sed -E 's/^([0-9a-f]+)  (.*)$/C \2 \1/' | sort)
 }
 # Both listings, the drive's lines first ("drive"), then the host folder's ("host").
 both_listings() { listing "$mnt" | sed 's/^/drive /'; listing "$host" | sed 's/^/host /'; }
@@ -163,7 +163,7 @@ case_folder_link() {
 case_sweep_kill() {
   mkdir -p "$mnt/k/tree"
   local i
-  for i in $(seq 1 600); do printf 'x\n' > "$mnt/k/tree/file $i.txt"; done
+  for i in $(seq 1 2000); do printf 'x\n' > "$mnt/k/tree/file $i.txt"; done
   marker_bytes "$fs-second" 3000 > "$mnt/k/second.txt"
   ln -s "$host/empty.txt" "$mnt/k/a~STUsweepAB.CDE"
   ln -s "$host/photos" "$mnt/k/~STUsweep-QWERTYUI"
