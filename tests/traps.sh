@@ -38,10 +38,12 @@ run_killed() {
     kill -0 $cli 2>/dev/null || break
     sleep 0.01
   done
+  local alive=0
+  kill -0 $cli 2>/dev/null && alive=1
   pkill -KILL -P $cli
   wait $cli 2>/dev/null
   settle
-  eval "$condition" || fail "$fs $name: the run ended before it could be killed"
+  [ $alive -eq 1 ] || fail "$fs $name: the run ended before it could be killed"
 }
 leftover() { find "$mnt" -maxdepth 1 -name '~STUfree*.tmp' -type d | head -n 1; }
 
