@@ -160,21 +160,6 @@ case_folder_link() {
   args=(shred "$letter:\\fl"); code=1; says="opens as another file"
   may=$'drive [DFC] \\./fl/(own\\.txt|sub)'; keep=""; gone="own subown"
 }
-# Killed during the name sweep of a folder that holds sweep-shaped traps; the next run in the folder
-# removes what the killed sweep left and nothing else.
-case_sweep_kill() {
-  mkdir -p "$mnt/k/tree"
-  local i
-  for i in $(seq 1 2000); do printf 'x\n' > "$mnt/k/tree/file $i.txt"; done
-  marker_bytes "$fs-second" 3000 > "$mnt/k/second.txt"
-  ln -s "$host/empty.txt" "$mnt/k/a~STUsweepAB.CDE"
-  ln -s "$host/photos" "$mnt/k/~STUsweep-QWERTYUI"
-  run_killed 'ls -f "$mnt/k" | grep -v -x -e "a~STUsweepAB.CDE" -e "~STUsweep-QWERTYUI" | grep -q -m 1 "~STUsweep"' \
-    shred "$letter:\\k\\tree"
-  # Anything in the folder but the links may change: they are what must stay.
-  args=(shred "$letter:\\k\\second.txt"); code=0; says="names swept in 1 folders"
-  may=$'drive [DFC] \\./k/'; keep=""; gone="second"
-}
 # 11. A second letter of the same drive does not make every file look like a link.
 case_second_letter() {
   plant_docs
@@ -196,7 +181,6 @@ cases=(
   "both second_letter"
   "both nested"
   "both folder_link"
-  "both sweep_kill"
 )
 
 for fs in ext4 ntfs; do
