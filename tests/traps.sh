@@ -90,8 +90,9 @@ case_leftover_traps() {
   ln -s "$host/empty.txt" "$folder/~STUrec/f0"
   ln "$mnt/docs/thesis.doc" "$folder/x"
   args=(--method zeros free-space $letter:); code=0; says="free space overwritten"
-  # The run's own fillers and lock go; the planted entries stay.
-  may=$'drive [FC] \\./~STUfree[0-9]+\\.tmp/(~STUtmp|~STUlock|~STUowner)'
+  # The run's own fillers (renamed or not, as the kill left them) go; the planted entries stay: the
+  # links show as links, and the hard link's going would show in the document's count of names.
+  may=$'drive [FC] \\./~STUfree[0-9]+\\.tmp/[^/]+ '
   keep="thesis"
 }
 # 5, 6. Files of the sweep's name shape in a folder that a shred sweeps: a link to an empty file
