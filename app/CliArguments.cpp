@@ -47,7 +47,7 @@ const wchar_t CliHelpText[] =
     L"  --verify     read the last pass of every file (free-space filler, device) back and compare\n"
     L"               it with what was written; a difference fails the item, which is kept\n"
     L"  --report F   shred: write a record to the file F, one JSON object per line for each item,\n"
-    L"               flushed as the run goes\n"
+    L"               flushed as the run goes; an existing record is added to, never replaced\n"
     L"  --strict     shred: refuse, untouched, items with a warning (compressed, sparse, encrypted or\n"
     L"               offline files, solid-state and network drives), which are otherwise shredded\n"
     L"               with the warning\n"

@@ -120,16 +120,18 @@ uint64_t UtcNow() {
 }
 
 std::wstring TRecordFile::Create(const std::wstring& path) {
-  FFile.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  FFile.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                           nullptr));
   if (!FFile) return ShredderSupport::SystemErrorText(GetLastError());
-  // A full drive lets the file be made but not written: a cluster's worth written, flushed and taken
-  // back again tells before anything is shredded.
+  // A full drive lets the file be made but not written: a cluster's worth written at the end, flushed
+  // and taken back again tells before anything is shredded.
   const std::string probe(4096, ' ');
+  LARGE_INTEGER end{};
   DWORD written = 0;
-  if (WriteFile(FFile.Get(), probe.data(), static_cast<DWORD>(probe.size()), &written, nullptr) &&
-      written == probe.size() && FlushFileBuffers(FFile.Get()) &&
-      SetFilePointerEx(FFile.Get(), {}, nullptr, FILE_BEGIN) && SetEndOfFile(FFile.Get()))
+  if (SetFilePointerEx(FFile.Get(), {}, &end, FILE_END) &&
+      WriteFile(FFile.Get(), probe.data(), static_cast<DWORD>(probe.size()), &written, nullptr) &&
+      written == probe.size() && FlushFileBuffers(FFile.Get()) && SetFilePointerEx(FFile.Get(), end, nullptr, FILE_BEGIN) &&
+      SetEndOfFile(FFile.Get()))
     return {};
   const DWORD error = GetLastError();
   FFile.Reset();

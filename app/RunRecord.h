@@ -44,8 +44,9 @@ uint64_t UtcNow();
 
 class TRecordFile {
 public:
-  // Creates the file anew (one of that name is replaced) and makes sure that its drive takes a line;
-  // empty on success, else why it cannot be written.
+  // Opens the file to add lines at its end (made where there is none: a record is a log, and the file
+  // of that name may be somebody's) and makes sure that its drive takes a line; empty on success, else
+  // why it cannot be written.
   std::wstring Create(const std::wstring& path);
   // Appends the entry's line and flushes it to the disk; false when that failed.
   bool Write(const TRecordEntry& entry);

@@ -6,6 +6,27 @@
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 
+TItemIdentities IdentitiesOf(const std::vector<std::wstring>& items) {
+  TItemIdentities identities;
+  for (const std::wstring& item : items) identities.push_back(ShredderSupport::FileIdentityOf(ItemLongForm(item)));
+  return identities;
+}
+
+int ItemHolding(const std::wstring& given, const TItemIdentities& identities, size_t count) {
+  std::wstring path = ItemLongForm(given);
+  const size_t root = ItemRootLength(path);
+  // The path itself as it is given, which is how it is opened: the system may read it otherwise than
+  // its \\?\ form (dropping a trailing dot).
+  for (std::wstring asked = given;; asked = path) {
+    const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(asked);
+    for (size_t i = 0; i < count; ++i)
+      if (identity.SameFile(identities[i])) return static_cast<int>(i);
+    const size_t cut = path.rfind(L'\\');
+    if (cut == std::wstring::npos || cut < root || path.size() <= root + 1) return -1;
+    path.resize(cut > root ? cut : cut + 1);  // the root keeps its backslash
+  }
+}
+
 namespace {
 
 std::wstring WindowsFolder() {

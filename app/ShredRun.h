@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/ItemWarnings.h"
 #include "engine/Shredder.h"
@@ -50,6 +51,16 @@ private:
 // the \\?\ form of its full path. Drive, volume and share roots, the Windows folder and the folders
 // holding it are wiped with the free-space and device operations, not deleted; devices likewise.
 std::wstring ItemRefusal(const std::wstring& longForm);
+
+// The file identities of the items, as they are shredded (their \\?\ forms); unknown for those that
+// cannot be opened.
+using TItemIdentities = std::vector<ShredderSupport::TFileIdentity>;
+TItemIdentities IdentitiesOf(const std::vector<std::wstring>& items);
+
+// Which of the first `count` items the path is, or lies inside, told by file identity whatever form
+// either path has (short names, a trailing dot, another drive letter of the same volume): the path
+// itself as it is given and each folder above it. -1 for none.
+int ItemHolding(const std::wstring& path, const TItemIdentities& identities, size_t count);
 
 // Names the item once in its \\?\ form and checks it (ItemRefusal, links, other names); then
 // destroys it, every file with its slack. srError also when the item is still there afterwards, under

@@ -117,11 +117,22 @@ std::wstring ShreddedNotes(const TItemOutcome& outcome) {
   return text.empty() ? text : text + L")";
 }
 
+// For each item, the earlier item that it is or lies inside (-1 for none), asked before anything is
+// destroyed: once that item is shredded, this one is gone with it.
+std::vector<int> EarlierItemsHolding(const std::vector<std::wstring>& items) {
+  const TItemIdentities identities = IdentitiesOf(items);
+  std::vector<int> holding;
+  for (size_t i = 0; i < items.size(); ++i) holding.push_back(i == 0 ? -1 : ItemHolding(items[i], identities, i));
+  return holding;
+}
+
 int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFile) {
   int shredded = 0, failed = 0, cancelled = 0, skipped = 0;
   TShredRecord record(recordFile, shredder);
   TItemWarnings warnings;
   const std::vector<std::wstring> sameItem = SameItemLines(options.Items);
+  const std::vector<int> holding = EarlierItemsHolding(options.Items);
+  std::vector<bool> done(options.Items.size(), false);
   for (size_t i = 0; i < options.Items.size(); ++i) {
     const std::wstring& item = options.Items[i];
     if (!sameItem[i].empty()) {
@@ -129,6 +140,16 @@ int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFi
       continue;
     }
     const uint64_t start = UtcNow();
+    if (holding[i] >= 0 && done[static_cast<size_t>(holding[i])] && !Exists(item)) {
+      ++shredded;
+      TItemOutcome gone;
+      gone.Result = srSuccess;
+      gone.Reason = L"destroyed with " + options.Items[static_cast<size_t>(holding[i])];
+      PrintLine(L"shredded: " + item + L" (" + gone.Reason + L")");
+      record.Add(item, gone, start);
+      done[i] = true;
+      continue;
+    }
     if (ConsoleCancel) {
       ++skipped;
       PrintLine(L"skipped: " + item);
@@ -140,6 +161,7 @@ int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFi
       continue;
     }
     const TItemOutcome outcome = ShredItem(shredder, item, Silent(options), {&warnings, options.Strict});
+    done[i] = outcome.Result == srSuccess;
     // Where the item is still there under another name (the deletion step renames it first), say so.
     const bool renamed = !outcome.LeftAs.empty() && outcome.LeftAs != ItemDisplayForm(ItemLongForm(item));
     const std::wstring leftAs = renamed ? L"; left as " + outcome.LeftAs : L"";
@@ -194,6 +216,7 @@ int FreeSpace(TShredder& shredder, const TCliOptions& options) {
   const int64_t reserve = shredder.FreeSpaceReserve();
   const int code = Report(shredder, result, L"free space overwritten",
                           reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
+  for (const std::wstring& leftAlone : shredder.LeftAlone()) PrintLine(L"warning: " + leftAlone);
   NoteRootToSweep(shredder, drive);
   SweepNames(shredder);
   return code;
@@ -269,6 +292,12 @@ int wmain(int argc, wchar_t** argv) {
   // A record that cannot be written is known before anything is destroyed.
   TRecordFile recordFile;
   if (!options.Report.empty()) {
+    const int item = ItemHolding(options.Report, IdentitiesOf(options.Items), options.Items.size());
+    if (item >= 0) {
+      PrintError(L"brisan-cli: the record " + options.Report + L" would be shredded with " +
+                 options.Items[static_cast<size_t>(item)]);
+      return ecUsage;
+    }
     if (const std::wstring error = recordFile.Create(options.Report); !error.empty()) {
       PrintError(L"brisan-cli: cannot write the record " + options.Report + L": " + error);
       return ecUsage;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/EngineSupport.h"
+#include "engine/Removal.h"
 #include "engine/Shredder.h"
 #include "base/Exception.h"
 #include "base/Handles.h"
@@ -100,14 +101,12 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
     switch (LinkKindOf(name)) {
       case TLinkKind::Link: {
         // Neither renamed nor walked: a rename or a walk would reach whatever the link leads to.
-        const DWORD error = RemoveLinkItself(name);
-        if (error == ERROR_SUCCESS) return srSuccess;
+        const TRemoval removal = RemoveEntry(name);
+        if (removal.Outcome != TRemovalOutcome::CannotTell)
+          return RemovalResultOf(removal, L"Cannot remove the link %1", name);
+        // The system opens what the link leads to when asked for the link (Wine).
         FLeftAs = ItemDisplayForm(name);
-        if (error == ERROR_NOT_A_REPARSE_POINT)
-          NoteFailure(L"The link %1 cannot be removed without touching what it leads to; it was left alone",
-                      name);
-        else
-          NoteFailure(L"Cannot remove the link %1", name, error);
+        NoteFailure(L"The link %1 cannot be removed without touching what it leads to; it was left alone", name);
         return srError;
       }
       case TLinkKind::Disguised:
@@ -123,7 +122,7 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
     // Attributes that cannot be read count as a folder: the walk of a missing folder is empty and
     // its removal fails, which is the error a missing item deserves.
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return DeleteFolderWithEntries(current);
+      return DeleteFolderKeepingItsName(current, name);
     return EmptyStampAndDelete(current);
   } catch (const std::exception& e) {
     NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
@@ -172,6 +171,19 @@ TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, TFileHa
   }
 }
 
+TShredResult TShredder::DeleteFolderKeepingItsName(const std::wstring& folder, const std::wstring& name) {
+  const TShredResult result = DeleteFolderWithEntries(folder);
+  // A folder that stays (something in it was left alone) is found again under its own name, not under
+  // a meaningless one; the reason still names what kept it.
+  if (result == srError && folder != name && MoveFileW(folder.c_str(), name.c_str())) {
+    FLeftAs = ItemDisplayForm(name);
+    const std::wstring renamed = ItemDisplayForm(folder) + L"\\";
+    if (const size_t at = FFailureReason.find(renamed); at != std::wstring::npos)
+      FFailureReason.replace(at, renamed.size(), FLeftAs + L"\\");
+  }
+  return result;
+}
+
 TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
   TVelFileIterator entries(folder, {.IncludeDirNames = true});
   for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
@@ -182,17 +194,37 @@ TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
     }
   }
   SweepBeforeRemoval(folder);
-  return RemovalResult(RemoveDirectoryW(folder.c_str()), L"Cannot remove the folder %1", folder);
+  return RemovalResultOf(RemoveEntry(folder), L"Cannot remove the folder %1", folder);
 }
 
 TShredResult TShredder::EmptyStampAndDelete(const std::wstring& file) {
+  const TRemovalRules rules{.OtherNames = FShredHardLinks};
+  TRemoval removal;
   {
-    const TFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
-    // Where the file cannot be opened it cannot be emptied either; it may still be deletable.
-    if (handle) EmptyAndStamp(handle.Get());
+    // Opened alone to be emptied; where another program holds the file it is still removed, as far as
+    // that program shares its deletion, without being emptied.
+    TFileHandle entry = OpenEntry(file, GENERIC_READ | GENERIC_WRITE, 0);
+    const bool alone = static_cast<bool>(entry);
+    if (!alone) entry = OpenEntry(file, 0, ShareEverything);
+    if (!entry) return RemovalResult(false, L"Cannot delete %1", file);
+    removal = CheckEntry(entry.Get(), file, rules);
+    if (alone && removal.Outcome == TRemovalOutcome::Removed && !removal.Link) EmptyAndStamp(entry.Get());
+    removal = RemoveCheckedEntry(entry.Get(), removal, rules);
+  }  // the entry goes when its handle closes
+  return RemovalResultOf(removal, L"Cannot delete %1", file);
+}
+
+TShredResult TShredder::RemovalResultOf(const TRemoval& removal, const std::wstring& failureText,
+                                        const std::wstring& path) {
+  switch (removal.Outcome) {
+    case TRemovalOutcome::Removed: return StillThere(path);
+    case TRemovalOutcome::CannotTell: NoteFailure(DisguisedLinkText, path); break;
+    case TRemovalOutcome::OtherNames: FFailureReason = HardLinksReason(path, removal.Names - 1); break;
+    case TRemovalOutcome::Failed:
+    case TRemovalOutcome::NotOwned: NoteFailure(failureText, path, removal.Error); break;
   }
-  return RemovalResult(DeleteFileW(file.c_str()), L"Cannot delete %1", file);
+  FLeftAs = ItemDisplayForm(path);
+  return srError;
 }
 
 TShredResult TShredder::RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path) {

@@ -1,6 +1,9 @@
 // The public entries that destroy what the user listed: a file, a folder tree or a device.
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
 #include "ui/Veli18n.h"
@@ -61,6 +64,7 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
   const bool checkFirst = !isFile || (attributes & (InTheWay | FILE_ATTRIBUTE_REPARSE_POINT)) || !FFileDirUseInt;
   // A link's attributes are left as they are: on some systems changing them changes the target's.
   DWORD names = 0;
+  bool cleared = false;
   if (checkFirst && LinkKindOf(itemname, &names) == TLinkKind::None) {
     // So are those of a file with other names, which is left alone as a whole. The check above counts
     // them only where it opened the file (not for a reparse point that stands for no other name).
@@ -70,10 +74,21 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
       return srError;
     }
     // Only when there is something to clear: each change is a round trip to the system.
-    if (attributes & InTheWay) SetFileAttributesW(itemname.c_str(), attributes & ~InTheWay);
+    if (attributes & InTheWay) cleared = SetFileAttributesW(itemname.c_str(), attributes & ~InTheWay);
   }
-  if (!isFile) return DestroyDir(itemname, silent);
+  const TShredResult result = DestroyClearedItem(itemname, isFile, quickShred, silent, overwriteOnly);
+  // An item that is still there, whatever kept it, is left with the attributes it had.
+  if (cleared && result != srSuccess) {
+    // A folder's LeftAs may name a file inside it; its own name is the one to look at.
+    const std::wstring left = isFile && !FLeftAs.empty() ? ItemLongForm(FLeftAs) : itemname;
+    if (GetFileAttributesW(left.c_str()) != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(left.c_str(), attributes);
+  }
+  return result;
+}
 
+TShredResult TShredder::DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
+                                           bool overwriteOnly) {
+  if (!isFile) return DestroyDir(itemname, silent);
   // From here on the file is handled under its short name; what a person is told names it by its long one.
   const std::wstring file = ShortFormOf(itemname);
   if (FFileDirUseInt) return OverwriteItem(file, quickShred, silent, nullptr, overwriteOnly);
@@ -91,6 +106,22 @@ bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, boo
   return OverwriteItem(itemname, quickShred, silent, nullptr, KeepAfterOverwrite) == srSuccess;
 }
 
+TShredResult TShredder::DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& leftLinks,
+                                            std::wstring& linkReason) {
+  // Every file of the tree, also those in hidden and system subfolders, which would otherwise be
+  // deleted with their folder without being overwritten. Links are not entered.
+  TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
+  for (std::wstring file = files.Next(); !file.empty(); file = files.Next()) {
+    const TShredResult result = DestroyFileOrDir(file, ShredWholeItem, silent, DeleteAfterOverwrite);
+    if (result == srSuccess) continue;
+    // A link that cannot be told from what it leads to is left alone, and the rest of the tree goes on.
+    if (result != srError || LinkKindOf(file) != TLinkKind::Disguised) return result;
+    if (leftLinks.empty()) linkReason = FFailureReason;
+    leftLinks.push_back(file);
+  }
+  return srSuccess;
+}
+
 TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   FFailureReason.clear();
   const std::wstring folder = ItemLongForm(name);
@@ -100,14 +131,10 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   const bool externalDirs = !FFileDirUseInt && !FExtDirExe.empty();
   if (externalDirs && !FExtShredFilesThenDir) return HandToProgram(FExtDirExe, ShortPathOrSelf(folder));
 
-  TShredResult result = srSuccess;
-  {
-    // Every file of the tree, also those in hidden and system subfolders, which would otherwise be
-    // deleted with their folder without being overwritten. Links are not entered.
-    TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
-    for (std::wstring file = files.Next(); !file.empty() && result == srSuccess; file = files.Next())
-      result = DestroyFileOrDir(file, ShredWholeItem, silent, DeleteAfterOverwrite);
-  }
+  // Links left alone keep the folders that hold them, under their own names; the reason names the link.
+  std::vector<std::wstring> leftLinks;
+  std::wstring linkReason;
+  TShredResult result = DestroyFilesOfTree(folder, silent, leftLinks, linkReason);
   // A file that could not be destroyed keeps the whole tree where it is.
   if (result != srSuccess) return result;
 
@@ -119,7 +146,11 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   dirs.SetIncludeStartDir(true);
   dirs.Reset();
   for (std::wstring dir = dirs.Next(); !dir.empty(); dir = dirs.Next()) {
-    if (externalDirs) {
+    if (std::any_of(leftLinks.begin(), leftLinks.end(), [&](const std::wstring& link) { return ItemIsWithin(link, dir); })) {
+      result = srError;
+      FFailureReason = linkReason;
+      FLeftAs = ItemDisplayForm(dir);
+    } else if (externalDirs) {
       if (HandToProgram(FExtDirExe, ShortPathOrSelf(dir)) != srSuccess) result = srError;
     } else {
       // The walk goes on after a failure; the start folder, last, decides the result.

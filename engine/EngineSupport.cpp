@@ -67,7 +67,28 @@ bool OpensUnderAnotherName(const std::wstring& path, DWORD* names) {
 
 bool OpensUnderAnotherName(HANDLE file, const std::wstring& path) {
   const std::wstring opened = FinalPathOf(file);
-  return !opened.empty() && !SameName(opened, LongElementsOf(ItemLongForm(path)));
+  if (opened.empty()) return false;
+  const std::wstring item = ItemLongForm(path);
+  const size_t cut = item.rfind(L'\\');
+  const size_t root = ItemRootLength(item);
+  WIN32_FIND_DATAW found{};
+  const TFindHandle search(cut != std::wstring::npos && cut >= root && cut + 1 < item.size()
+                               ? FindFirstFileW(item.c_str(), &found)
+                               : INVALID_HANDLE_VALUE);
+  const TFileHandle parent = search ? OpenForQuery(item.substr(0, cut + 1), 0) : TFileHandle();
+  std::wstring expected = parent ? FinalPathOf(parent.Get()) : std::wstring();
+  // A root, or a folder that cannot say where it is: the path's own text is all there is to compare.
+  if (expected.empty()) return !SameName(opened, LongElementsOf(item));
+  // The name the path gives must be the entry's own (long or short): a name that the system does not
+  // tell apart from another ("name " opening "name") is not this entry.
+  const std::wstring own = item.substr(cut + 1);
+  if (!SameName(found.cFileName, own) && !SameName(found.cAlternateFileName, own)) return true;
+  // The entry is itself when the system knows it as its folder's entry of that name, compared as
+  // exactly as the file system keeps names: on a drive that tells case apart, "old" may be a link to
+  // "OLD". Both sides come from the system, so another drive letter of the same volume, which the
+  // system may name for both, is no difference.
+  if (expected.back() != L'\\') expected += L'\\';
+  return opened != expected + found.cFileName;
 }
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
@@ -76,10 +97,14 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 }
 
 TFileIdentity FileIdentityOf(const std::wstring& path) {
-  TFileIdentity identity;
   const TFileHandle file = OpenForQuery(path, 0);
+  return file ? FileIdentityOf(file.Get()) : TFileIdentity();
+}
+
+TFileIdentity FileIdentityOf(HANDLE file) {
+  TFileIdentity identity;
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!file || !GetFileInformationByHandle(file.Get(), &information)) return identity;
+  if (!GetFileInformationByHandle(file, &information)) return identity;
   identity.Known = true;
   identity.Links = information.nNumberOfLinks;
   identity.VolumeSerial = information.dwVolumeSerialNumber;
@@ -118,25 +143,6 @@ TLinkKind LinkKindOf(const std::wstring& path, DWORD* names) {
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && OpensUnderAnotherName(path, names)) return TLinkKind::Disguised;
   return TLinkKind::None;
-}
-
-DWORD RemoveLinkItself(const std::wstring& path) {
-  // RemoveDirectoryW and DeleteFileW remove the link on Windows, but a system that follows the link
-  // instead (Wine) would remove the empty target folder or the target file. A handle on the link
-  // itself, asked whether it is one, leaves no such doubt.
-  const TFileHandle link(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!link) return GetLastError();
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(link.Get(), FileAttributeTagInfo, &tag, sizeof tag) ||
-      !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return ERROR_NOT_A_REPARSE_POINT;
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(link.Get(), FileDispositionInfo, &disposition, sizeof disposition))
-    return GetLastError();
-  return ERROR_SUCCESS;  // gone when the handle closes
 }
 
 std::wstring SystemErrorText(DWORD error) {

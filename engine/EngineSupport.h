@@ -43,6 +43,7 @@ struct TFileIdentity {
   }
 };
 TFileIdentity FileIdentityOf(const std::wstring& path);
+TFileIdentity FileIdentityOf(HANDLE file);
 
 // How many names (hard links) the open file has; false where the system cannot say. Unlike the whole
 // identity this asks nothing of the volume, which on some systems (Wine) is a round trip to the mount
@@ -51,10 +52,11 @@ bool NameCountOf(HANDLE file, DWORD& names);
 // The same for the item at the path; 0 where it cannot be opened or the system cannot say.
 DWORD NameCountOf(const std::wstring& path);
 
-// Whether the file opened by the path is known to the system under another full path than its own: it
-// was reached through a link (a file link reads as a plain file under Wine), or its name is one that
-// the system does not tell apart from another (Wine answers "name" for a file called "name "). Where
-// the system cannot say which path it opened, nothing can be told and the answer is false.
+// Whether the file opened by the path is not the entry that the path names: the system knows it under
+// another full path than its folder's entry of that name (it was reached through a link, which Wine
+// shows as a plain file; on a drive that tells case apart, names are compared with their case), or the
+// path's name is one that the system does not tell apart from another (Wine opens "name" for "name ").
+// Where the system cannot say which path it opened, nothing can be told and the answer is false.
 bool OpensUnderAnotherName(HANDLE file, const std::wstring& path);
 
 // What the path is, as far as following it goes. Every directory reparse point counts as a link: the
@@ -64,11 +66,6 @@ TLinkKind LinkKindOf(const std::wstring& path);
 // The same, and for an ordinary file also the number of its names (as NameCountOf), read through the
 // handle that the check opens anyway; names is 0 for anything else and where it cannot be told.
 TLinkKind LinkKindOf(const std::wstring& path, DWORD* names);
-
-// Removes the link itself, through a handle opened on the link and not on its target. 0 on success,
-// else the system's error; ERROR_NOT_A_REPARSE_POINT when the system opens the target instead (Wine),
-// where every way of removing the link would remove or empty the target.
-DWORD RemoveLinkItself(const std::wstring& path);
 
 // The system's text of an error code, without the trailing line break.
 std::wstring SystemErrorText(DWORD error);

@@ -14,11 +14,15 @@
 #include "base/Exception.h"
 #include "base/Handles.h"
 #include "engine/EngineSupport.h"
+#include "engine/Removal.h"
 #include "engine/Shredder.h"
 #include "ui/VelDialogs.h"
 #include "ui/Veli18n.h"
+#include "util/ItemPath.h"
 #include "util/Random.h"
 #include "util/VelGeneral.h"
+
+using namespace ShredderSupport;
 
 namespace {
 
@@ -95,23 +99,23 @@ std::vector<WIN32_FIND_DATAW> EntriesOf(const std::wstring& folder) {
   return entries;
 }
 
-// Removes a folder that a run made and everything below it with plain deletions: it holds no data of
-// anybody's. A link is removed, never followed. False when something stays.
+// What a run removes of its own: a read-only attribute does not keep it, other names (hard links,
+// which somebody may have made to their own file) do.
+constexpr TRemovalRules RunEntry{.ClearReadOnly = true};
+
+bool Removed(const std::wstring& entry) { return RemoveEntry(entry, RunEntry).Outcome == TRemovalOutcome::Removed; }
+
+// Removes a folder that a run made and everything below it, each entry through the guarded removal: a
+// link loses its own name and is never followed, a file with other names stays. False when something
+// stays.
 bool RemoveRunTree(const std::wstring& folder) {
   bool removed = true;
   for (const WIN32_FIND_DATAW& found : EntriesOf(folder)) {
     const std::wstring entry = folder + L"\\" + found.cFileName;
-    const bool directory = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    if (directory && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      removed = RemoveRunTree(entry) && removed;
-    } else if (directory) {
-      removed = RemoveDirectoryW(entry.c_str()) && removed;
-    } else {
-      SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
-      removed = DeleteFileW(entry.c_str()) && removed;
-    }
+    const bool walk = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPlainFolder(entry);
+    removed = (walk ? RemoveRunTree(entry) : Removed(entry)) && removed;
   }
-  return RemoveDirectoryW(folder.c_str()) && removed;
+  return Removed(folder) && removed;
 }
 
 BOOL WriteBlock(HANDLE file, const void* data, DWORD count, DWORD* written) {
@@ -129,61 +133,89 @@ bool CutToWholeClusters(const std::wstring& name, int64_t length) {
 
 // The lock of a live run: a file in its folder that the run holds open without sharing for its whole
 // length. It goes with its handle, also when the process dies.
-TFileHandle TakeLock(const std::wstring& folder, DWORD disposition) {
+TFileHandle TakeLock(const std::wstring& folder) {
   return TFileHandle(CreateFileW((folder + L"\\" + LockName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
-// True when another run holds the folder's lock.
+// True when another run holds the folder's lock. Asked without deleting anything, and of the entry
+// itself: a crashed run's folder may hold anybody's link of the lock's name.
 bool HeldByLiveRun(const std::wstring& folder) {
-  const TFileHandle lock = TakeLock(folder, OPEN_EXISTING);
+  const TFileHandle lock(CreateFileW((folder + L"\\" + LockName).c_str(), GENERIC_READ, ShareEverything, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return !lock && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-// The folders of free-space runs in the root.
-std::vector<std::wstring> RunFoldersIn(const std::wstring& root) {
-  std::vector<std::wstring> folders;
+// The entries of the root that have the name of a free-space run's folder.
+std::vector<std::wstring> RunNamesIn(const std::wstring& root) {
+  std::vector<std::wstring> names;
   VelForEachFound(root + FolderPrefix + L"*" + FolderSuffix, [&](const WIN32_FIND_DATAW& found) {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsFreeSpaceFolderName(found.cFileName))
-      folders.push_back(root + found.cFileName);
+    if (IsFreeSpaceFolderName(found.cFileName)) names.push_back(root + found.cFileName);
   });
-  return folders;
+  return names;
 }
 
+// Whether a run's folder in the root (one with an owner mark: a link or somebody's folder of that name
+// is no run) is held by a live run.
 bool LiveRunFolderIn(const std::wstring& root) {
-  for (const std::wstring& folder : RunFoldersIn(root))
-    if (HeldByLiveRun(folder)) return true;
+  for (const std::wstring& folder : RunNamesIn(root))
+    if (HasOwnerMark(folder) && HeldByLiveRun(folder)) return true;
   return false;
 }
 
 // Removes the folders that runs ended by a crash left in the root: their fillers would keep the drive
-// full. The files inside go through the deletion step (a crash may have renamed a filler), a folder
-// inside (the record tree) with everything below it, then the folder. A folder whose lock a live run
-// holds is that run's.
-void RemoveLeftoverFolders(TShredder& shredder, const std::wstring& root) {
-  for (const std::wstring& folder : RunFoldersIn(root)) {
+// full. Only a folder that carries a run's owner mark is a run's; anything else of the name is
+// somebody's and stays, with a warning that names it. A folder whose lock a live run holds is that
+// run's. Everything in a leftover folder was made by the run (fillers, renamed or not, and the record
+// tree) and holds no data of anybody's: it goes through the guarded removal, the mark last.
+std::vector<std::wstring> RemoveLeftoverFolders(const std::wstring& root) {
+  std::vector<std::wstring> leftAlone;
+  for (const std::wstring& folder : RunNamesIn(root)) {
+    if (!HasOwnerMark(folder)) {
+      leftAlone.push_back(VelFillPlaceholders(
+          VelTranslateText(L"%1 has the name of a free-space run's folder but not its owner mark; it was left alone"),
+          {ItemDisplayForm(folder)}));
+      continue;
+    }
     if (HeldByLiveRun(folder)) continue;
+    const std::wstring mark = folder + L"\\" + OwnerMarkName;
+    bool removed = true;
     for (const WIN32_FIND_DATAW& found : EntriesOf(folder)) {
       const std::wstring entry = folder + L"\\" + found.cFileName;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveRunTree(entry);
-      } else {
-        shredder.DeleteFileOrDir(entry);
-      }
+      if (entry == mark) continue;
+      const bool walk = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPlainFolder(entry);
+      removed = (walk ? RemoveRunTree(entry) : Removed(entry)) && removed;
     }
-    RemoveDirectoryW(folder.c_str());
+    // The mark goes only with the rest: a folder that keeps something keeps its proof too.
+    if (removed && Removed(mark)) Removed(folder);
   }
+  return leftAlone;
 }
 
-// A new temporary folder in the root; empty when none can be made (the system's error is then the
-// last one). A folder that exists already belongs to another run and is left to it.
+// A new temporary folder in the root, with its owner mark; empty when none can be made (the system's
+// error is then the last one). A folder that exists already belongs to another run and is left to it.
 std::wstring CreateFreeSpaceFolder(const std::wstring& root) {
   for (int attempt = 0; attempt < FolderAttempts; ++attempt) {
     const std::wstring folder = root + FolderPrefix + std::to_wstring(Random::Next(10000)) + FolderSuffix;
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    if (CreateDirectoryW(folder.c_str(), nullptr)) {
+      if (WriteOwnerMark(folder)) return folder;
+      const DWORD error = GetLastError();
+      RemoveRunTree(folder);
+      SetLastError(error);
+      return {};
+    }
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   return {};
+}
+
+// Removes the mark of a run's folder, then the folder, empty by then; false (with the system's error
+// the last one) when either stays.
+bool RemoveRunFolder(const std::wstring& folder) {
+  const TRemoval mark = RemoveEntry(folder + L"\\" + OwnerMarkName, RunEntry);
+  const TRemoval removal = mark.Outcome == TRemovalOutcome::Removed ? RemoveEntry(folder, RunEntry) : mark;
+  SetLastError(removal.Error);
+  return removal.Outcome == TRemovalOutcome::Removed;
 }
 
 }  // namespace
@@ -216,7 +248,8 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
     NoteFailure(L"No blank block to create %1 with", fileName);
     return srError;
   }
-  const TFileHandle file(CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  // Made new: a file of that name is not the run's (another name of somebody's file would be emptied).
+  const TFileHandle file(CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file) {
     NoteFailure(L"Cannot create %1", fileName, GetLastError());
@@ -360,17 +393,16 @@ bool TShredder::OpenFreeSpaceRun(TFreeSpaceRun& run) {
                                          {std::wstring(1, run.Letter)});
     return false;
   }
-  RemoveLeftoverFolders(*this, run.Root);
-  FFailureReason.clear();  // a leftover that would not go is no failure of this run
+  FLeftAlone = RemoveLeftoverFolders(run.Root);  // a leftover that would not go is no failure of this run
   run.Folder = CreateFreeSpaceFolder(run.Root);
   if (run.Folder.empty()) {  // a drive that is missing or read-only
     NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
     return false;
   }
-  run.Lock = TakeLock(run.Folder, CREATE_NEW);
+  run.Lock = TakeLock(run.Folder);
   if (!run.Lock) {
     NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
-    RemoveDirectoryW(run.Folder.c_str());
+    RemoveRunFolder(run.Folder);
     return false;
   }
   return true;
@@ -408,7 +440,7 @@ bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run) {
                        (GetFileAttributesW(records.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveRunTree(records));
   run.Lock.Reset();
   if (!removed) return false;
-  if (!RemoveDirectoryW(run.Folder.c_str())) {
+  if (!RemoveRunFolder(run.Folder)) {
     NoteFailure(L"Cannot remove the folder %1", run.Folder, GetLastError());
     return false;
   }
@@ -418,6 +450,7 @@ bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run) {
 TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent) {
   FFailureReason.clear();
   FFreeSpaceReserve = 0;
+  FLeftAlone.clear();
   if (!FFreeUseInt) {
     // The letter goes to the program as it was given.
     if (HandToProgram(FExtFreeSpaceExe, std::wstring(1, driveLetter)) == srSuccess) return srSuccess;

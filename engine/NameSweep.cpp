@@ -17,6 +17,7 @@
 
 #include "base/Handles.h"
 #include "engine/EngineSupport.h"
+#include "engine/Removal.h"
 #include "engine/Shredder.h"
 #include "ui/Veli18n.h"
 #include "util/ItemPath.h"
@@ -70,25 +71,53 @@ std::wstring ParentOf(const std::wstring& folder) {
   return delimiter == std::wstring::npos || delimiter < root ? std::wstring() : folder.substr(0, delimiter + 1);
 }
 
+// A sweep file is an empty plain file of one name: anything else of its name is somebody's.
+constexpr TRemovalRules SweepFile{.EmptyFileOnly = true};
+
+// What a removal of sweep files found: how many of its own stayed, and the entries of its names that
+// are not its own and were left alone.
+struct TSweepRemoval {
+  int Stayed = 0;
+  std::vector<std::wstring> NotOwn;
+};
+
+// Removes a holding folder that held nothing but sweep files, now that they are gone: its mark, then
+// the folder. One that holds anything else keeps it, and its mark with it.
+void RemoveHolder(const std::wstring& holder, TSweepRemoval& removal) {
+  int entries = 0;
+  VelForEachFound(holder + L"\\*", [&](const WIN32_FIND_DATAW&) { ++entries; });
+  if (entries != 1) {
+    removal.NotOwn.push_back(holder);
+    return;
+  }
+  if (RemoveEntry(holder + L"\\" + OwnerMarkName).Outcome != TRemovalOutcome::Removed ||
+      RemoveEntry(holder).Outcome != TRemovalOutcome::Removed)
+    ++removal.Stayed;
+}
+
 // Deletes the sweep files in the folder, and the sweep's folders that hold more of them, those of a
-// sweep that crashed included; how many stay.
-int RemoveSweepFiles(const std::wstring& folder) {
-  int stayed = 0;
+// sweep that crashed included. Only what the sweep can prove its own goes: an empty plain file of one
+// name and of the sweep's shape, and a folder of the holding folders' shape that carries its owner mark.
+void RemoveSweepFiles(const std::wstring& folder, TSweepRemoval& removal) {
   VelForEachFound(folder + L"*" + NameSweepPrefix + L"*", [&](const WIN32_FIND_DATAW& found) {
-    // Only empty files and holding folders of the sweep's shapes: anything else is somebody's.
     const std::wstring path = folder + found.cFileName;
-    const DWORD attributes = found.dwFileAttributes;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!IsNameSweepFolderName(found.cFileName)) return;
-      stayed += RemoveSweepFiles(path + L'\\');
-      // A holding folder with anything else in it is somebody's, too.
-      if (!RemoveDirectoryW(path.c_str()) && GetLastError() != ERROR_DIR_NOT_EMPTY) ++stayed;
-    } else if (found.nFileSizeLow == 0 && found.nFileSizeHigh == 0 && IsNameSweepFileName(found.cFileName)) {
-      if (!DeleteFileW(path.c_str())) ++stayed;
+    if (IsNameSweepFolderName(found.cFileName) && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      if (!HasOwnerMark(path)) {
+        removal.NotOwn.push_back(path);
+        return;
+      }
+      RemoveSweepFiles(path + L'\\', removal);
+      RemoveHolder(path, removal);
+    } else if (IsNameSweepFileName(found.cFileName)) {
+      const TRemoval file = RemoveEntry(path, SweepFile);
+      if (file.Outcome == TRemovalOutcome::Failed) {
+        // One that went meanwhile (its handle closed) is gone all the same.
+        if (file.Error != ERROR_FILE_NOT_FOUND) ++removal.Stayed;
+      } else if (file.Outcome != TRemovalOutcome::Removed) {
+        removal.NotOwn.push_back(path);
+      }
     }
   });
-  return stayed;
 }
 
 // Makes an empty file that goes when its handle closes, also when the process dies. The name is
@@ -250,11 +279,7 @@ void TShredder::SweepBeforeRemoval(const std::wstring& folder) {
   }
   if (names == 0) return;
   const int64_t count = NameSweepFilesInFolder(names);
-  std::wstring warning;
-  if (SweepFolder(SweepKey(folder), count, count, destroyed, warning))
-    ++FSweptBeforeRemoval.Swept;
-  else
-    FSweptBeforeRemoval.Warnings.push_back(warning);
+  if (SweepFolder(SweepKey(folder), count, count, destroyed, FSweptBeforeRemoval.Warnings)) ++FSweptBeforeRemoval.Swept;
 }
 
 TShredder::TNameSweepResult TShredder::SweepNames() {
@@ -291,18 +316,16 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
   TNameSweepResult result = std::exchange(FSweptBeforeRemoval, {});
   for (const TSweep& sweep : sweeps) {
     const int64_t count = NameSweepFileCount(sweep.Records);
-    std::wstring warning;
-    if (SweepFolder(sweep.Folder, count, std::min(count, NameSweepFilesInFolder(sweep.InIndex)), sweep.Destroyed, warning))
+    if (SweepFolder(sweep.Folder, count, std::min(count, NameSweepFilesInFolder(sweep.InIndex)), sweep.Destroyed,
+                    result.Warnings))
       ++result.Swept;
-    else
-      result.Warnings.push_back(warning);
     Pump();
   }
   return result;
 }
 
 bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder,
-                            const std::vector<std::wstring>& destroyed, std::wstring& warning) {
+                            const std::vector<std::wstring>& destroyed, std::vector<std::wstring>& warnings) {
   // First the files beside the destroyed names, then as many more of the folder's own as the room of
   // the names asks for (they sort after its entries), then those that only take freed records.
   const std::vector<std::wstring> leads = SweepLeads(folder, destroyed);
@@ -326,6 +349,11 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
         if (error == ERROR_ALREADY_EXISTS && ++attempts < NameAttempts) continue;
         break;
       }
+      // Marked before anything goes in, so that a sweep that crashes leaves nothing it cannot prove its own.
+      if (!WriteOwnerMark(holder.substr(0, holder.size() - 1))) {
+        error = GetLastError();
+        break;
+      }
       ++holders;
       into = holder;
     }
@@ -344,16 +372,22 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
   const size_t made = files.size();
   files.clear();
 
-  const int stayed = RemoveSweepFiles(folder);
+  TSweepRemoval removal;
+  RemoveSweepFiles(folder, removal);
+  for (const std::wstring& path : removal.NotOwn)
+    warnings.push_back(VelFillPlaceholders(
+        VelTranslateText(L"%1 has a name of the name sweep's but is not one of its own; it was left alone"),
+        {ItemDisplayForm(path)}));
   const std::wstring shown = ItemDisplayForm(folder);
   if (static_cast<int64_t>(made) < count) {
-    warning = VelFillPlaceholders(VelTranslateText(L"the names in %1 could not be swept (%2 of %3 files made)"),
-                                  {shown, static_cast<int64_t>(made), count}) +
-              L": " + SystemErrorText(error);
+    warnings.push_back(VelFillPlaceholders(VelTranslateText(L"the names in %1 could not be swept (%2 of %3 files made)"),
+                                           {shown, static_cast<int64_t>(made), count}) +
+                       L": " + SystemErrorText(error));
     return false;
   }
-  if (stayed > 0) {
-    warning = VelFillPlaceholders(VelTranslateText(L"%1 empty files of the name sweep stay in %2"), {static_cast<int64_t>(stayed), shown});
+  if (removal.Stayed > 0) {
+    warnings.push_back(VelFillPlaceholders(VelTranslateText(L"%1 empty files of the name sweep stay in %2"),
+                                           {static_cast<int64_t>(removal.Stayed), shown}));
     return false;
   }
   return true;

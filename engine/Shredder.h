@@ -14,6 +14,7 @@
 #include "base/Handles.h"
 #include "base/Progress.h"
 #include "engine/EngineSupport.h"
+#include "engine/Removal.h"
 
 enum TShredMethod : uint8_t {
   smZeros = 0,
@@ -239,6 +240,9 @@ public:
   // What a person is told of such a reserve: "N MiB held in reserve by the file system could not be
   // overwritten".
   static std::wstring FreeSpaceReserveText(int64_t bytes);
+  // What the most recent OverwriteDriveFreeSpace found with the name of its leftovers but could not prove
+  // its own, and so left alone: one text for each, naming it.
+  const std::vector<std::wstring>& LeftAlone() const { return FLeftAlone; }
   // The name under which the item of the most recent DeleteFileOrDir is still there (it may have been
   // renamed before the step failed); empty when it is gone or the step did not run.
   const std::wstring& LeftAs() const { return FLeftAs; }
@@ -373,9 +377,9 @@ private:
   TShredResult Guarded(const std::function<bool()>& step, const std::wstring& failureText, const std::wstring& path);
   // Sweeps one folder (with its trailing backslash) with `count` files, of which `inFolder` go into the
   // folder itself, some beside each of the destroyed names; false with the warning when it could not
-  // be swept in full.
+  // be swept in full. Its warnings (also for entries of the sweep's names that it left alone) are added.
   bool SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder, const std::vector<std::wstring>& destroyed,
-                   std::wstring& warning);
+                   std::vector<std::wstring>& warnings);
   // The noted entry of the folder, made when there is none.
   struct TFolderToSweep;
   TFolderToSweep& NotedToSweep(const std::wstring& folder);
@@ -402,6 +406,14 @@ private:
   void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
   // The slack passes of one file whose attributes allow writing; false when they failed.
   bool OverwriteSlackOf(const std::wstring& filename);
+  // Destroys every file of the folder's tree; a failure ends the walk and is the result, except that
+  // links that cannot be told from what they lead to are left alone (noted, with the first one's reason)
+  // and the walk goes on.
+  TShredResult DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& leftLinks,
+                                  std::wstring& linkReason);
+  // DestroyFileOrDir once the item is checked and its attributes are out of the way.
+  TShredResult DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
+                                  bool overwriteOnly);
   // Starts an external shredding program for one item; srError when it could not be started.
   TShredResult HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument);
   // Records why an operation failed: the text (translated, "%1" the path), then the reason given, or
@@ -417,6 +429,9 @@ private:
   // renamed, emptied, stamped and deleted through that handle, so that no other file can take its name
   // between the steps.
   TShredResult DeleteOverwrittenFile(const std::wstring& name, TFileHandle file);
+  // DeleteFolderWithEntries for a folder that the deletion step renamed from its name: a folder that
+  // stays gets its name back.
+  TShredResult DeleteFolderKeepingItsName(const std::wstring& folder, const std::wstring& name);
   // Deletes each entry of the folder through the deletion step, then the folder itself.
   TShredResult DeleteFolderWithEntries(const std::wstring& folder);
   // Cuts the file to no length, stamps it with the earliest DOS date and deletes it.
@@ -424,6 +439,10 @@ private:
   // The result of a removal of the path: when the system refused it, the failure (the text with the
   // system's reason) and the item left under that name; else StillThere.
   TShredResult RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path);
+  // The result of the guarded removal of the path (the text, "%1" the path, says what failed where the
+  // system refused): when it was removed, StillThere; else the failure, with the item left under that name.
+  TShredResult RemovalResultOf(const ShredderSupport::TRemoval& removal, const std::wstring& failureText,
+                               const std::wstring& path);
   // srSuccess when the path names nothing after a deletion that the system accepted; else the
   // failure, with the item left under that name.
   TShredResult StillThere(const std::wstring& path);
@@ -467,6 +486,7 @@ private:
   int64_t FOverwritesVerifiedFromCache = 0;
   int64_t FOverwritesUnverified = 0;
   int64_t FFreeSpaceReserve = 0;
+  std::vector<std::wstring> FLeftAlone;
   std::wstring FLeftAs;
   int FOperationDepth = 0;
   bool FNameSweep = true;

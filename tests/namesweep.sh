@@ -158,7 +158,7 @@ done
 stop_cli KILL $cli
 [ -n "$swept" ] || fail "kill: the run ended before its sweep could be killed"
 stray=$(find "$mnt" -mindepth 1 ! -path "$mnt/kill" ! -path "$mnt/kill/kept.txt" ! -path "$mnt/kill/QZkill second.txt" \
-          ! \( -name '~STUsweep*' \( -type f -empty -o -type d \) \))
+          ! \( -name '~STUsweep*' \( -type f -empty -o -type d \) \) ! -path '*/~STUsweep-*/~STUowner')
 [ -z "$stray" ] || fail "kill: left behind besides empty sweep files and their folders: $(head -n 3 <<<"$stray")"
 echo "kill: $(find "$mnt/kill" -name '~STUsweep*' -type f | wc -l) sweep files and $(find "$mnt/kill" -name '~STUsweep*' -type d | wc -l) of their folders left by the killed run"
 out=$(brisan_cli shred 'X:\kill\QZkill second.txt' 2>&1) || fail "kill: the next run failed: $out"

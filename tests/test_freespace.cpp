@@ -210,8 +210,10 @@ TEST_F(FreeSpaceTest, FillsTheDriveOverwritesEveryFillerAndRemovesThemAll) {
   EXPECT_EQ(FShredder.FreeSpaceReserve(), 0);
 
   // Two rounds: 1 MiB fillers while more than 1 MiB is free, then one that goes on until the drive
-  // refuses; then a single filler that takes everything.
-  const int64_t sizes[] = {MiB, MiB, MiB, MiB / 2, 3 * MiB + MiB / 2};
+  // refuses; then a single filler that takes everything. The run's folder holds its owner mark, a few
+  // bytes, so the fillers that take the last room end a cluster earlier.
+  constexpr int64_t Cluster = 4096;
+  const int64_t sizes[] = {MiB, MiB, MiB, MiB / 2 - Cluster, 3 * MiB + MiB / 2 - Cluster};
   ASSERT_EQ(FPasses.size(), std::size(sizes));
   for (size_t i = 0; i < FPasses.size(); ++i) {
     EXPECT_EQ(NameOf(FPasses[i].Name), L"~STUtmp." + std::to_wstring(i + 1));
@@ -308,6 +310,7 @@ TEST_F(FreeSpaceTest, ASecondRunOnTheDriveFailsAtOnceAndTouchesNothing) {
   // A live run's folder: its lock is held open without sharing.
   const std::wstring live = FDrive / L"~STUfree42.tmp";
   MakeDir(live);
+  ASSERT_TRUE(ShredderSupport::WriteOwnerMark(live));
   WriteFileText(live + L"\\~STUtmp.1", std::string(5000, '\0'));
   const HANDLE lock = CreateFileW((live + L"\\~STUlock").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                   CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -429,15 +432,16 @@ TEST_F(FreeSpaceTest, LeftoversOfCrashedRunsGoBeforeTheRunStarts) {
   const std::wstring root = FDrive.Path() + L"\\";
   for (const wchar_t* leftover : {L"~STUfree123.tmp", L"~STUfree0.tmp", L"~STUfree9999.tmp"}) {
     MakeDir(root + leftover);
+    ASSERT_TRUE(ShredderSupport::WriteOwnerMark(root + leftover));
     WriteFileText(root + leftover + L"\\~STUtmp.1", std::string(10000, '\0'));
   }
   // One crashed while it made its record tree.
   MakeDir(root + L"~STUfree123.tmp\\~STUrec");
   MakeDir(root + L"~STUfree123.tmp\\~STUrec\\d0");
   WriteFileText(root + L"~STUfree123.tmp\\~STUrec\\d0\\f0", "record");
-  // Names of other shapes are the user's.
+  // Names of other shapes are the user's, and so is a folder of a run's name without a run's mark.
   for (const wchar_t* kept : {L"~STUfreeX.tmp", L"~STUfree0123.tmp", L"~STUfree12345.tmp", L"~STUfree.tmp",
-                              L"~STUfree12.tmp.bak"}) {
+                              L"~STUfree12.tmp.bak", L"~STUfree5.tmp"}) {
     MakeDir(root + kept);
     WriteFileText(root + kept + L"\\keep.txt", "mine");
   }
@@ -451,10 +455,15 @@ TEST_F(FreeSpaceTest, LeftoversOfCrashedRunsGoBeforeTheRunStarts) {
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess);
   ASSERT_EQ(FPasses.size(), 2u);
   for (const wchar_t* kept : {L"~STUfreeX.tmp", L"~STUfree0123.tmp", L"~STUfree12345.tmp", L"~STUfree.tmp",
-                              L"~STUfree12.tmp.bak"})
+                              L"~STUfree12.tmp.bak", L"~STUfree5.tmp"})
     EXPECT_EQ(ReadFileBytes(root + kept + L"\\keep.txt"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'})) << kept;
   EXPECT_TRUE(FileExists(root + L"~STUfree7.tmp"));
-  EXPECT_EQ(EntriesOf(FDrive.Path()).size(), 6u);
+  EXPECT_EQ(EntriesOf(FDrive.Path()).size(), 7u);
+  // What has a run's name but no run's mark is named in a warning.
+  const std::vector<std::wstring>& alone = FShredder.LeftAlone();
+  ASSERT_EQ(alone.size(), 2u);
+  EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), [](const std::wstring& w) { return w.find(L"\\~STUfree5.tmp ") != std::wstring::npos; }));
+  EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), [](const std::wstring& w) { return w.find(L"\\~STUfree7.tmp ") != std::wstring::npos; }));
 }
 
 // What the message boxes were asked to show, through the task dialog's seam.

@@ -29,10 +29,11 @@ TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   WriteFileText(dir / NameSweepFileName(L"kept letter.txt", 240), "");
   const std::wstring holder = NameSweepFolderName();
   MakeDir(dir / holder);
+  ASSERT_TRUE(ShredderSupport::WriteOwnerMark(dir / holder));
   WriteFileText(dir / (holder + L"\\" + NameSweepFileName({}, 24)), "");
   // Look-alikes (names that differ only in case are one name): other letters or shapes, a file with
-  // contents, a folder of a file's shape, a file of a holding folder's shape, a holding folder with
-  // somebody's file in it.
+  // contents, a folder of a file's shape, a file of a holding folder's shape, a folder of a holding
+  // folder's shape without a sweep's mark (with somebody's file and a sweep file in it).
   const std::vector<std::wstring> others = {
       L"~stusweepABCD.EFG",     L"~STUsweepWxyz.EFG",   L"~STUsweepABCD.EF",   L"~STUsweep.EFG",
       L"~STUsweepABCDEFG",      L"x~STUsweepABCD.EFGH", L"~STUsweepWITHDATA.TXT", L"~STUsweepFOLDER.DIR",
@@ -56,9 +57,15 @@ TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   shredder.NoteFolderToSweep(dir.Path(), 0);
   const TShredder::TNameSweepResult result = shredder.SweepNames();
   EXPECT_EQ(result.Swept, 1);
-  EXPECT_EQ(result.Warnings, std::vector<std::wstring>{});
   EXPECT_EQ(Sorted(EntriesOf(dir.Path())), Sorted(others));
-  EXPECT_EQ(EntriesOf(dir / L"~STUsweep-SOMEBODY"), std::vector<std::wstring>{L"notes.txt"});
+  EXPECT_EQ(EntriesOf(dir / L"~STUsweep-SOMEBODY").size(), 2u);
+  // What has the sweep's names but is not the sweep's own is named in a warning: the shapes of a
+  // sweep file that are no empty file, the folder without the mark.
+  ASSERT_EQ(result.Warnings.size(), 3u);
+  for (const wchar_t* name : {L"\\~STUsweepWITHDATA.TXT ", L"\\~STUsweepFOLDER.DIR ", L"\\~STUsweep-SOMEBODY "})
+    EXPECT_TRUE(std::any_of(result.Warnings.begin(), result.Warnings.end(),
+                            [&](const std::wstring& warning) { return warning.find(name) != std::wstring::npos; }))
+        << std::string(name, name + wcslen(name));
 }
 
 TEST(NameSweep, SweepsEachFolderThatHeldADestroyedItemOnce) {

@@ -114,10 +114,11 @@ TEST(RunRecord, TheFileIsCheckedWhenMadeAndHoldsOneLinePerEntry) {
   EXPECT_FALSE(missing.Create(dir.Path()).empty()) << "a folder is no record file";
 
   const std::wstring path = dir / L"record.jsonl";
-  WriteFileText(path, "an older record\n");
+  // A record is a log: an older one is added to, and the check leaves nothing behind.
+  WriteFileText(path, "{\"result\":\"older\"}\n");
   TRecordFile record;
   ASSERT_EQ(record.Create(path), L"");
-  EXPECT_EQ(SizeOf(path), 0) << "made anew, and the check leaves nothing behind";
+  EXPECT_EQ(SizeOf(path), 19);
   TRecordEntry second = SampleEntry();
   second.Result = L"failed";
   ASSERT_TRUE(record.Write(SampleEntry()));
@@ -127,5 +128,5 @@ TEST(RunRecord, TheFileIsCheckedWhenMadeAndHoldsOneLinePerEntry) {
   std::istringstream lines(std::string(bytes.begin(), bytes.end()));
   std::vector<std::string> results;
   for (std::string line; std::getline(lines, line);) results.push_back(json::parse(line)["result"]);
-  EXPECT_EQ(results, (std::vector<std::string>{"shredded", "failed"}));
+  EXPECT_EQ(results, (std::vector<std::string>{"older", "shredded", "failed"}));
 }

@@ -15,10 +15,44 @@
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
 #include "util/Settings.h"
+#include "util/VelGeneral.h"
 
 using namespace testing_support;
 
 namespace {
+
+TEST(ItemHolding, TellsAnItemAndWhatLiesInsideItByIdentityWhateverTheForm) {
+  ScratchDir dir;
+  MakeDir(dir / L"My long folder name");
+  WriteFileText(dir / L"My long folder name\\My long document name.txt", "secret");
+  WriteFileText(dir / L"elsewhere.txt", "");
+  const std::wstring folder = dir / L"My long folder name";
+  const std::wstring file = folder + L"\\My long document name.txt";
+  const std::wstring shortFolder = VelToShortPath(folder), shortFile = VelToShortPath(file);
+  ASSERT_NE(shortFile, L"");
+  ASSERT_NE(shortFolder, folder) << "the drive gives no short names";
+
+  const std::vector<std::wstring> fileOnly = {file};
+  const std::vector<std::wstring> folderOnly = {folder};
+  struct TCase {
+    std::wstring Path;
+    const std::vector<std::wstring>& Items;
+    int Holding;
+  };
+  const TCase cases[] = {
+      {shortFile, fileOnly, 0},
+      {file + L".", fileOnly, 0},
+      {shortFolder + L"\\My long document name.txt", fileOnly, 0},
+      {shortFolder + L"\\new record.jsonl", folderOnly, 0},
+      {shortFile, folderOnly, 0},
+      {dir / L"elsewhere.txt", fileOnly, -1},
+      {dir / L"new record.jsonl", folderOnly, -1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ItemHolding(c.Path, IdentitiesOf(c.Items), c.Items.size()), c.Holding) << c.Path;
+  // Only the items before the one asked about count.
+  EXPECT_EQ(ItemHolding(shortFile, IdentitiesOf({dir / L"elsewhere.txt", file}), 1), -1);
+}
 
 class ShredRun : public ::testing::Test {
 protected:

@@ -1,0 +1,122 @@
+// The guarded removal that every deletion goes through, and the owner marks of the folders that the
+// engine makes on its own.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "base/Handles.h"
+#include "engine/Removal.h"
+#include "engine/Shredder.h"
+#include "support/LinkSupport.h"
+#include "support/TestSupport.h"
+
+using namespace testing_support;
+using namespace ShredderSupport;
+
+TEST(RemoveEntry, RemovesWhatNothingKeepsAndLeavesWhatTheRulesKeep) {
+  ScratchDir dir;
+  WriteFileText(dir / L"plain.txt", "data");
+  WriteFileText(dir / L"data.txt", "data");
+  WriteFileText(dir / L"readonly.txt", "");
+  SetFileAttributesW((dir / L"readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFileText(dir / L"named twice.txt", "");
+  ASSERT_TRUE(CreateHardLinkW((dir / L"other name.txt").c_str(), (dir / L"named twice.txt").c_str(), nullptr));
+  MakeDir(dir / L"full");
+  WriteFileText(dir / L"full\\inner.txt", "");
+  MakeDir(dir / L"empty");
+
+  struct TCase {
+    const wchar_t* Name;
+    TRemovalRules Rules;
+    TRemovalOutcome Outcome;
+  };
+  const TCase cases[] = {
+      {L"plain.txt", {}, TRemovalOutcome::Removed},
+      {L"data.txt", {.EmptyFileOnly = true}, TRemovalOutcome::NotOwned},
+      {L"readonly.txt", {.ClearReadOnly = true, .EmptyFileOnly = true}, TRemovalOutcome::Removed},
+      {L"named twice.txt", {.ClearReadOnly = true}, TRemovalOutcome::OtherNames},
+      {L"empty", {.EmptyFileOnly = true}, TRemovalOutcome::NotOwned},
+      {L"full", {}, TRemovalOutcome::Failed},
+      {L"missing", {}, TRemovalOutcome::Failed},
+      {L"empty", {}, TRemovalOutcome::Removed},
+      {L"named twice.txt", {.OtherNames = true}, TRemovalOutcome::Removed},
+  };
+  for (const TCase& c : cases) {
+    const std::wstring path = dir / c.Name;
+    const bool existed = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    EXPECT_EQ(RemoveEntry(path, c.Rules).Outcome, c.Outcome) << std::string(c.Name, c.Name + wcslen(c.Name));
+    EXPECT_EQ(GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES, existed && c.Outcome != TRemovalOutcome::Removed);
+  }
+  EXPECT_EQ(ReadFileBytes(dir / L"data.txt").size(), 4u);
+  EXPECT_TRUE(FileExists(dir / L"other name.txt"));
+  EXPECT_TRUE(FileExists(dir / L"full\\inner.txt"));
+}
+
+TEST(RemoveEntry, ALinkLosesItsOwnNameOrStaysAndItsTargetStaysWhole) {
+  ScratchDir dir;
+  WriteFileText(dir / L"target.txt", "keep me");
+  MakeDir(dir / L"target");
+  WriteFileText(dir / L"target\\inside.txt", "keep me too");
+  SymbolicLinks links(dir.Path());
+  if (!links.Make(dir / L"file link", dir / L"target.txt", false) || !links.Make(dir / L"folder link", dir / L"target", true))
+    GTEST_SKIP() << "no link can be made here";
+  for (const wchar_t* name : {L"file link", L"folder link"}) {
+    const TRemoval removal = RemoveEntry(dir / name, {.ClearReadOnly = true});
+    // Windows opens the link itself and removes it; Wine opens what it leads to, which cannot be told
+    // from the link, so it stays.
+    if (removal.Outcome == TRemovalOutcome::Removed)
+      EXPECT_TRUE(removal.Link);
+    else
+      EXPECT_EQ(removal.Outcome, TRemovalOutcome::CannotTell);
+  }
+  EXPECT_EQ(ReadFileBytes(dir / L"target.txt").size(), 7u);
+  EXPECT_EQ(ReadFileBytes(dir / L"target\\inside.txt").size(), 11u);
+  EXPECT_EQ(GetFileAttributesW((dir / L"target.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST(OwnerMark, ProvesOnlyTheFolderItWasWrittenFor) {
+  ScratchDir dir;
+  for (const wchar_t* name : {L"made", L"copied", L"bare", L"forged"}) MakeDir(dir / name);
+  ASSERT_TRUE(WriteOwnerMark(dir / L"made"));
+  EXPECT_TRUE(HasOwnerMark(dir / L"made"));
+  EXPECT_FALSE(WriteOwnerMark(dir / L"made")) << "a mark is never written over";
+
+  // A mark copied from another folder names that folder.
+  const std::wstring mark = std::wstring(L"\\") + OwnerMarkName;
+  ASSERT_TRUE(CopyFileW((dir / L"made" + mark).c_str(), (dir / L"copied" + mark).c_str(), TRUE));
+  EXPECT_FALSE(HasOwnerMark(dir / L"copied"));
+  EXPECT_FALSE(HasOwnerMark(dir / L"bare"));
+  WriteFileText(dir / L"forged" + mark, "Brisan owner mark: run 0123456789ABCDEF volume 00000000 index 0000000000000000\r\n");
+  EXPECT_FALSE(HasOwnerMark(dir / L"forged"));
+  EXPECT_FALSE(HasOwnerMark(dir / L"made" + mark)) << "a file is no folder";
+  EXPECT_FALSE(HasOwnerMark(dir / L"missing"));
+}
+
+TEST(OwnerMark, AFolderLinkIsNobodysFolderWhateverItLeadsTo) {
+  ScratchDir dir;
+  MakeDir(dir / L"made");
+  ASSERT_TRUE(WriteOwnerMark(dir / L"made"));
+  SymbolicLinks links(dir.Path());
+  if (!links.Make(dir / L"link", dir / L"made", true)) GTEST_SKIP() << "no link can be made here";
+  EXPECT_FALSE(HasOwnerMark(dir / L"link"));
+  EXPECT_FALSE(IsPlainFolder(dir / L"link"));
+  EXPECT_TRUE(IsPlainFolder(dir / L"made"));
+}
+
+TEST(DestroyFileOrDir, AFileThatOtherProgramsHoldKeepsItsAttributes) {
+  ScratchDir dir;
+  const std::wstring path = dir / L"held.txt";
+  WriteFileText(path, "held elsewhere");
+  constexpr DWORD Attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), Attributes));
+  {
+    const TFileHandle other(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(other);
+    TShredder shredder;
+    EXPECT_EQ(shredder.DestroyFileOrDir(path, ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srError);
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), Attributes);
+  }
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFileBytes(path).size(), 14u);
+}
