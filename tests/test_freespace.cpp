@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/FreeSpace.h"
+#include "engine/Removal.h"
 #include "engine/Shredder.h"
 #include "base/Exception.h"
 #include "support/TestSupport.h"
@@ -32,10 +33,12 @@ namespace {
 constexpr int64_t MiB = 1048576;
 const wchar_t DialogTitle[] = L"Shredding free space on drive S:";
 
-// Bytes of all files below a folder.
+// Bytes of all files below a folder but the owner marks of the run's folders: the figures of these
+// tests are the fillers' room.
 int64_t BytesIn(const std::wstring& folder) {
   int64_t total = 0;
   VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
+    if (std::wstring(found.cFileName) == ShredderSupport::OwnerMarkName) return;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       total += BytesIn(folder + L"\\" + found.cFileName);
     else
@@ -210,10 +213,8 @@ TEST_F(FreeSpaceTest, FillsTheDriveOverwritesEveryFillerAndRemovesThemAll) {
   EXPECT_EQ(FShredder.FreeSpaceReserve(), 0);
 
   // Two rounds: 1 MiB fillers while more than 1 MiB is free, then one that goes on until the drive
-  // refuses; then a single filler that takes everything. The run's folder holds its owner mark, a few
-  // bytes, so the fillers that take the last room end a cluster earlier.
-  constexpr int64_t Cluster = 4096;
-  const int64_t sizes[] = {MiB, MiB, MiB, MiB / 2 - Cluster, 3 * MiB + MiB / 2 - Cluster};
+  // refuses; then a single filler that takes everything.
+  const int64_t sizes[] = {MiB, MiB, MiB, MiB / 2, 3 * MiB + MiB / 2};
   ASSERT_EQ(FPasses.size(), std::size(sizes));
   for (size_t i = 0; i < FPasses.size(); ++i) {
     EXPECT_EQ(NameOf(FPasses[i].Name), L"~STUtmp." + std::to_wstring(i + 1));
