@@ -153,13 +153,8 @@ bool HasOwnerMark(const std::wstring& folder) {
   if (!text.starts_with(lead) || text.size() < lead.size() + RunDigits) return false;
   for (size_t i = lead.size(); i < lead.size() + RunDigits; ++i)
     if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-  // A mark copied from another folder names that folder. Its file index decides: Wine may give a
-  // drive mapped to a mounted image another volume serial once its server has restarted, and the
-  // mark is read inside the folder, on the drive where the folder lies.
-  const std::string own = IdentityText(identity);
-  const std::string rest = text.substr(lead.size() + RunDigits);
-  const size_t index = own.find(" index ");
-  return rest.size() == own.size() && rest.compare(index, std::string::npos, own, index) == 0;
+  // A mark copied from another folder names that folder.
+  return text.substr(lead.size() + RunDigits) == IdentityText(identity);
 }
 
 }  // namespace ShredderSupport
