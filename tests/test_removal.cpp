@@ -4,8 +4,11 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/Handles.h"
+#include "engine/EngineSupport.h"
 #include "engine/Removal.h"
 #include "engine/Shredder.h"
 #include "support/LinkSupport.h"
@@ -91,6 +94,21 @@ TEST(OwnerMark, ProvesOnlyTheFolderItWasWrittenFor) {
   EXPECT_FALSE(HasOwnerMark(dir / L"forged"));
   EXPECT_FALSE(HasOwnerMark(dir / L"made" + mark)) << "a file is no folder";
   EXPECT_FALSE(HasOwnerMark(dir / L"missing"));
+
+  // Wine names a drive's volume serial 0 until its mount manager runs: a mark written then still
+  // proves its folder by the file index, but not one that names another volume's folder of that index.
+  const std::vector<uint8_t> bytes = ReadFileBytes(dir / L"made" + mark);
+  const bool serialKnown = FileIdentityOf(dir / L"made").VolumeSerial != 0;
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t serial = text.find(" volume ") + 8;
+  ASSERT_NE(serial, std::string::npos + 8);
+  for (const auto& [value, proves] : {std::pair{"00000000", true}, std::pair{"0BAD5E71", false}}) {
+    std::string changed = text;
+    changed.replace(serial, 8, value);
+    ASSERT_TRUE(DeleteFileW((dir / L"made" + mark).c_str()));
+    WriteFileText(dir / L"made" + mark, changed);
+    EXPECT_EQ(HasOwnerMark(dir / L"made"), proves || !serialKnown) << changed;
+  }
 }
 
 TEST(OwnerMark, AFolderLinkIsNobodysFolderWhateverItLeadsTo) {
