@@ -35,20 +35,28 @@ live_folder() { local lock; lock=$(find "$1" -maxdepth 2 -name '~STUlock' | head
 strays() { find "$1" -mindepth 1 -maxdepth 1 ! -name 'lost+found' ! -name kept ! -name '~STUfree*.tmp'; }
 
 # kill_when FS WHAT METHOD CONDITION: starts a run and kills it once CONDITION (a bash test on
-# $folder) holds.
+# $folder) holds. The run's folder is looked for once; after that only CONDITION is polled, since a
+# listing of a busy FUSE drive may take longer than a short phase of the run lasts. A run that ends
+# before CONDITION was seen is started again, up to three times.
 kill_when() {
-  local fs=$1 what=$2 method=$3 condition=$4 mnt=$WORK/$1 folder="" i
-  brisan_cli --method "$method" free-space $letter: >/dev/null 2>&1 &
-  local cli=$!
-  for i in $(seq 1 3000); do
-    folder=$(live_folder "$mnt")
-    if [ -n "$folder" ] && eval "$condition"; then break; fi
-    kill -0 $cli 2>/dev/null || break
-    sleep 0.01
+  local fs=$1 what=$2 method=$3 condition=$4 mnt=$WORK/$1 folder="" held=0 attempt cli
+  for attempt in 1 2 3; do
+    brisan_cli --method "$method" free-space $letter: >/dev/null 2>&1 &
+    cli=$!
+    folder=""
+    local deadline=$((SECONDS + 120))
+    while [ $SECONDS -lt $deadline ]; do
+      [ -n "$folder" ] || folder=$(live_folder "$mnt")
+      if [ -n "$folder" ] && eval "$condition"; then held=1; break; fi
+      kill -0 $cli 2>/dev/null || break
+      sleep 0.002
+    done
+    # The run's Wine process is the child of the subshell that started it.
+    stop_cli KILL $cli
+    [ $held -eq 1 ] && break
+    echo "$fs: the run ended before it could be killed $what (attempt $attempt)"
   done
-  # The run's Wine process is the child of the subshell that started it.
-  stop_cli KILL $cli
-  [ -n "$folder" ] || fail "$fs: the run ended before it could be killed $what"
+  [ $held -eq 1 ] || fail "$fs: three runs ended before they could be killed $what"
   echo "$fs: killed $what: $(ls "$folder" 2>/dev/null | head -c 200 | tr '\n' ' ')"
   [ -z "$(strays "$mnt")" ] || fail "$fs: killed $what, the run left $(strays "$mnt") outside its folder"
 }

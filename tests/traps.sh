@@ -25,8 +25,9 @@ listing() {
 # Both listings, the drive's lines first ("drive"), then the host folder's ("host").
 both_listings() { listing "$mnt" | sed 's/^/drive /'; listing "$host" | sed 's/^/host /'; }
 
-# Waits until the killed Wine process has let go of everything on the drive.
-settle() { "$WINESERVER" -w 2>/dev/null; }
+# Waits until the Wine server has let go of everything on the drive: it is stopped, and gone only
+# once it has finished with every process it served (a server kept running would never end by itself).
+settle() { "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null; }
 
 # A run of brisan-cli killed (SIGKILL) once CONDITION (a bash test) holds; then settled.
 run_killed() {
@@ -40,9 +41,7 @@ run_killed() {
   done
   local alive=0
   kill -0 $cli 2>/dev/null && alive=1
-  pkill -KILL -P $cli
-  wait $cli 2>/dev/null
-  settle
+  stop_cli KILL $cli
   [ $alive -eq 1 ] || fail "$fs $name: the run ended before it could be killed"
 }
 leftover() { find "$mnt" -maxdepth 1 -name '~STUfree*.tmp' -type d | head -n 1; }
