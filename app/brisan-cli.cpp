@@ -42,10 +42,17 @@ std::wstring ReasonOf(const TShredder& shredder, const std::wstring& fallback) {
   return shredder.FailureReason().empty() ? fallback : shredder.FailureReason();
 }
 
+// What the engine left alone that looked like a run's leftovers, or could not put back after a crash.
+void PrintWarnings(const TShredder& shredder) {
+  for (const std::wstring& warning : shredder.LeftAlone()) PrintLine(L"warning: " + warning);
+}
+
 int Slack(TShredder& shredder, const TCliOptions& options) {
   int treated = 0, failed = 0;
   for (const std::wstring& file : options.Items) {
-    if (shredder.OverwriteFileSlack(file)) {
+    const bool overwritten = shredder.OverwriteFileSlack(file);
+    PrintWarnings(shredder);
+    if (overwritten) {
       ++treated;
       PrintLine(L"slack overwritten: " + file);
     } else {
@@ -216,7 +223,7 @@ int FreeSpace(TShredder& shredder, const TCliOptions& options) {
   const int64_t reserve = shredder.FreeSpaceReserve();
   const int code = Report(shredder, result, L"free space overwritten",
                           reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
-  for (const std::wstring& leftAlone : shredder.LeftAlone()) PrintLine(L"warning: " + leftAlone);
+  PrintWarnings(shredder);
   NoteRootToSweep(shredder, drive);
   SweepNames(shredder);
   return code;
@@ -228,6 +235,11 @@ int DriveSlack(TShredder& shredder, const TCliOptions& options) {
   const std::wstring root = drive + L"\\";
   std::vector<std::wstring> failedFiles;
   const TShredResult result = shredder.OverwriteDirFileSlacks(root, nullptr, failedFiles);
+  PrintWarnings(shredder);
+  if (result == srError) {
+    PrintLine(L"failed: " + root + L" (" + ReasonOf(shredder, L"unknown reason") + L")");
+    return ecFailed;
+  }
   for (const std::wstring& file : failedFiles) PrintLine(L"failed: " + (file.empty() ? L"(a file that vanished)" : file));
   PrintLine(std::to_wstring(failedFiles.size()) + L" files of " + root + L" could not have their slack overwritten");
   NoteRootToSweep(shredder, drive);

@@ -41,6 +41,13 @@ struct TFileIdentity {
   bool SameFile(const TFileIdentity& other) const {
     return Known && other.Known && VolumeSerial == other.VolumeSerial && Index == other.Index;
   }
+  // The same file, where one side was read before the system could tell the volume: Wine gives a
+  // drive's volume serial as 0 until its mount manager runs, which in the first process after its
+  // server started may be later. For what a run wrote down on the very drive it reads it from again.
+  bool SameFileOnItsDrive(const TFileIdentity& other) const {
+    return Known && other.Known && Index == other.Index &&
+           (VolumeSerial == other.VolumeSerial || VolumeSerial == 0 || other.VolumeSerial == 0);
+  }
 };
 TFileIdentity FileIdentityOf(const std::wstring& path);
 TFileIdentity FileIdentityOf(HANDLE file);

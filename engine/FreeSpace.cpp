@@ -15,7 +15,9 @@
 #include "base/Handles.h"
 #include "engine/EngineSupport.h"
 #include "engine/Removal.h"
+#include "engine/RunFolder.h"
 #include "engine/Shredder.h"
+#include "engine/SlackJournal.h"
 #include "ui/VelDialogs.h"
 #include "ui/Veli18n.h"
 #include "util/ItemPath.h"
@@ -26,9 +28,8 @@ using namespace ShredderSupport;
 
 namespace {
 
-const wchar_t FolderPrefix[] = L"~STUfree";
-const wchar_t FolderSuffix[] = L".tmp";
-const wchar_t LockName[] = L"~STUlock";
+const TRunFolderKind FreeSpaceFolders{L"~STUfree",
+                                      L"%1 has the name of a free-space run's folder but not its owner mark; it was left alone"};
 // The smallest piece that a filler is still written in once the drive refuses larger ones: a sector.
 constexpr int64_t SmallestPiece = 512;
 // What the filler that runs into the refusal may write beyond twice the reported free space.
@@ -43,8 +44,6 @@ constexpr uint64_t MostRecords = uint64_t{1} << 20;
 constexpr DWORD RecordFileBytes = 480;
 // How many records are made between two looks at the user's cancel.
 constexpr uint64_t RecordsPerCancelCheck = 256;
-// How often a new folder number is drawn when the folder already exists (another run's).
-constexpr int FolderAttempts = 100;
 
 TFreeSpaceSeams Seams;
 
@@ -91,33 +90,6 @@ std::wstring RecordFolder(const std::wstring& top, uint64_t k) {
   return top + tail;
 }
 
-// The entries of a folder, listed before any of them is removed: a search that runs while its folder
-// changes may skip entries on some file systems.
-std::vector<WIN32_FIND_DATAW> EntriesOf(const std::wstring& folder) {
-  std::vector<WIN32_FIND_DATAW> entries;
-  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(found); });
-  return entries;
-}
-
-// What a run removes of its own: a read-only attribute does not keep it, other names (hard links,
-// which somebody may have made to their own file) do.
-constexpr TRemovalRules RunEntry{.ClearReadOnly = true};
-
-bool Removed(const std::wstring& entry) { return RemoveEntry(entry, RunEntry).Outcome == TRemovalOutcome::Removed; }
-
-// Removes a folder that a run made and everything below it, each entry through the guarded removal: a
-// link loses its own name and is never followed, a file with other names stays. False when something
-// stays.
-bool RemoveRunTree(const std::wstring& folder) {
-  bool removed = true;
-  for (const WIN32_FIND_DATAW& found : EntriesOf(folder)) {
-    const std::wstring entry = folder + L"\\" + found.cFileName;
-    const bool walk = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPlainFolder(entry);
-    removed = (walk ? RemoveRunTree(entry) : Removed(entry)) && removed;
-  }
-  return Removed(folder) && removed;
-}
-
 BOOL WriteBlock(HANDLE file, const void* data, DWORD count, DWORD* written) {
   if (Seams.Write) return Seams.Write(file, data, count, written);
   return WriteFile(file, data, count, written, nullptr);
@@ -131,107 +103,13 @@ bool CutToWholeClusters(const std::wstring& name, int64_t length) {
   return file && SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.Get());
 }
 
-// The lock of a live run: a file in its folder that the run holds open without sharing for its whole
-// length. It goes with its handle, also when the process dies.
-TFileHandle TakeLock(const std::wstring& folder) {
-  return TFileHandle(CreateFileW((folder + L"\\" + LockName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-}
-
-// True when another run holds the folder's lock. Asked without deleting anything, and of the entry
-// itself: a crashed run's folder may hold anybody's link of the lock's name.
-bool HeldByLiveRun(const std::wstring& folder) {
-  const TFileHandle lock(CreateFileW((folder + L"\\" + LockName).c_str(), GENERIC_READ, ShareEverything, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return !lock && GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
-// The entries of the root that have the name of a free-space run's folder.
-std::vector<std::wstring> RunNamesIn(const std::wstring& root) {
-  std::vector<std::wstring> names;
-  VelForEachFound(root + FolderPrefix + L"*" + FolderSuffix, [&](const WIN32_FIND_DATAW& found) {
-    if (IsFreeSpaceFolderName(found.cFileName)) names.push_back(root + found.cFileName);
-  });
-  return names;
-}
-
-// Whether a run's folder in the root (one with an owner mark: a link or somebody's folder of that name
-// is no run) is held by a live run.
-bool LiveRunFolderIn(const std::wstring& root) {
-  for (const std::wstring& folder : RunNamesIn(root))
-    if (HasOwnerMark(folder) && HeldByLiveRun(folder)) return true;
-  return false;
-}
-
-// Removes the folders that runs ended by a crash left in the root: their fillers would keep the drive
-// full. Only a folder that carries a run's owner mark is a run's; anything else of the name is
-// somebody's and stays, with a warning that names it. A folder whose lock a live run holds is that
-// run's. Everything in a leftover folder was made by the run (fillers, renamed or not, and the record
-// tree) and holds no data of anybody's: it goes through the guarded removal, the mark last.
-std::vector<std::wstring> RemoveLeftoverFolders(const std::wstring& root) {
-  std::vector<std::wstring> leftAlone;
-  for (const std::wstring& folder : RunNamesIn(root)) {
-    if (!HasOwnerMark(folder)) {
-      leftAlone.push_back(VelFillPlaceholders(
-          VelTranslateText(L"%1 has the name of a free-space run's folder but not its owner mark; it was left alone"),
-          {ItemDisplayForm(folder)}));
-      continue;
-    }
-    if (HeldByLiveRun(folder)) continue;
-    const std::wstring mark = folder + L"\\" + OwnerMarkName;
-    bool removed = true;
-    for (const WIN32_FIND_DATAW& found : EntriesOf(folder)) {
-      const std::wstring entry = folder + L"\\" + found.cFileName;
-      if (entry == mark) continue;
-      const bool walk = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPlainFolder(entry);
-      removed = (walk ? RemoveRunTree(entry) : Removed(entry)) && removed;
-    }
-    // The mark goes only with the rest: a folder that keeps something keeps its proof too.
-    if (removed && Removed(mark)) Removed(folder);
-  }
-  return leftAlone;
-}
-
-// A new temporary folder in the root, with its owner mark; empty when none can be made (the system's
-// error is then the last one). A folder that exists already belongs to another run and is left to it.
-std::wstring CreateFreeSpaceFolder(const std::wstring& root) {
-  for (int attempt = 0; attempt < FolderAttempts; ++attempt) {
-    const std::wstring folder = root + FolderPrefix + std::to_wstring(Random::Next(10000)) + FolderSuffix;
-    if (CreateDirectoryW(folder.c_str(), nullptr)) {
-      if (WriteOwnerMark(folder)) return folder;
-      const DWORD error = GetLastError();
-      RemoveRunTree(folder);
-      SetLastError(error);
-      return {};
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  return {};
-}
-
-// Removes the mark of a run's folder, then the folder, empty by then; false (with the system's error
-// the last one) when either stays.
-bool RemoveRunFolder(const std::wstring& folder) {
-  const TRemoval mark = RemoveEntry(folder + L"\\" + OwnerMarkName, RunEntry);
-  const TRemoval removal = mark.Outcome == TRemovalOutcome::Removed ? RemoveEntry(folder, RunEntry) : mark;
-  SetLastError(removal.Error);
-  return removal.Outcome == TRemovalOutcome::Removed;
-}
-
 }  // namespace
 
 std::wstring GetFreeSpaceFileName(const std::wstring& folder, int32_t n) {
   return folder + L"\\~STUtmp." + std::to_wstring(n);
 }
 
-bool IsFreeSpaceFolderName(const std::wstring& name) {
-  const size_t prefix = wcslen(FolderPrefix);
-  const size_t suffix = wcslen(FolderSuffix);
-  if (name.size() <= prefix + suffix || !name.starts_with(FolderPrefix) || !name.ends_with(FolderSuffix)) return false;
-  const std::wstring number = name.substr(prefix, name.size() - prefix - suffix);
-  return number.size() <= 4 && (number == L"0" || number[0] != L'0') &&
-         std::all_of(number.begin(), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-}
+bool IsFreeSpaceFolderName(const std::wstring& name) { return IsRunFolderName(name, FreeSpaceFolders); }
 
 int64_t FreeSpaceFillerSize(int64_t freeSpace, bool smartFileSize, int32_t maxFileSize) {
   if (!smartFileSize) return maxFileSize;
@@ -388,18 +266,23 @@ bool TShredder::RemoveFillers(TFreeSpaceRun& run) {
 
 bool TShredder::OpenFreeSpaceRun(TFreeSpaceRun& run) {
   // Another run fills this drive: both would fail, and its folder is not a leftover.
-  if (LiveRunFolderIn(run.Root)) {
+  if (LiveRunFolderIn(run.Root, FreeSpaceFolders)) {
     FFailureReason = VelFillPlaceholders(VelTranslateText(L"another free-space run is using drive %1:"),
                                          {std::wstring(1, run.Letter)});
     return false;
   }
-  FLeftAlone = RemoveLeftoverFolders(run.Root);  // a leftover that would not go is no failure of this run
-  run.Folder = CreateFreeSpaceFolder(run.Root);
+  // What crashed runs left on the drive goes first: a slack run's files are put back as they were,
+  // and a leftover that would not go is no failure of this run.
+  FLeftAlone = FinishCrashedSlackRuns(run.Root);
+  const std::vector<std::wstring> leftAlone =
+      RemoveLeftoverRunFolders(run.Root, FreeSpaceFolders, [](const std::wstring&) { return true; });
+  FLeftAlone.insert(FLeftAlone.end(), leftAlone.begin(), leftAlone.end());
+  run.Folder = CreateRunFolder(run.Root, FreeSpaceFolders);
   if (run.Folder.empty()) {  // a drive that is missing or read-only
     NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
     return false;
   }
-  run.Lock = TakeLock(run.Folder);
+  run.Lock = TakeRunLock(run.Folder);
   if (!run.Lock) {
     NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
     RemoveRunFolder(run.Folder);

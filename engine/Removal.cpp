@@ -153,17 +153,13 @@ bool HasOwnerMark(const std::wstring& folder) {
   if (!text.starts_with(lead) || text.size() < lead.size() + RunDigits) return false;
   for (size_t i = lead.size(); i < lead.size() + RunDigits; ++i)
     if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-  // A mark copied from another folder names that folder. A volume serial of 0 is one that the system
-  // could not tell: Wine gives 0 for a drive until its mount manager has started, which in the first
-  // process after its server started may come after the run wrote its mark. The file index decides then.
-  const std::string own = IdentityText(identity);
+  // A mark copied from another folder names that folder.
   const std::string rest = text.substr(lead.size() + RunDigits);
-  constexpr size_t SerialAt = sizeof " volume " - 1, SerialDigits = 8, IndexAt = SerialAt + SerialDigits;
-  if (rest.size() != own.size() || rest.compare(0, SerialAt, own, 0, SerialAt) != 0 ||
-      rest.compare(IndexAt, std::string::npos, own, IndexAt) != 0)
-    return false;
-  const std::string serial = rest.substr(SerialAt, SerialDigits);
-  return serial == own.substr(SerialAt, SerialDigits) || serial == "00000000" || identity.VolumeSerial == 0;
+  unsigned long serial = 0;
+  unsigned long long index = 0;
+  if (std::sscanf(rest.c_str(), " volume %8lX index %16llX", &serial, &index) != 2) return false;
+  const TFileIdentity marked{.Known = true, .VolumeSerial = static_cast<DWORD>(serial), .Index = index};
+  return rest == IdentityText(marked) && marked.SameFileOnItsDrive(identity);
 }
 
 }  // namespace ShredderSupport

@@ -15,6 +15,7 @@
 #include "base/Progress.h"
 #include "engine/EngineSupport.h"
 #include "engine/Removal.h"
+#include "engine/SlackJournal.h"
 
 enum TShredMethod : uint8_t {
   smZeros = 0,
@@ -240,8 +241,10 @@ public:
   // What a person is told of such a reserve: "N MiB held in reserve by the file system could not be
   // overwritten".
   static std::wstring FreeSpaceReserveText(int64_t bytes);
-  // What the most recent OverwriteDriveFreeSpace found with the name of its leftovers but could not prove
-  // its own, and so left alone: one text for each, naming it.
+  // What the most recent OverwriteDriveFreeSpace, OverwriteAllFileSlacks, OverwriteDirFileSlacks or
+  // OverwriteFileSlack that opened a journal found with the name of a run's leftovers but could not
+  // prove a run's, and so left alone, and the files a crashed slack run changed that it could not put
+  // back: one text for each, naming it.
   const std::vector<std::wstring>& LeftAlone() const { return FLeftAlone; }
   // The name under which the item of the most recent DeleteFileOrDir is still there (it may have been
   // renamed before the step failed); empty when it is gone or the step did not run.
@@ -404,8 +407,13 @@ private:
   std::wstring ShortFormOf(const std::wstring& path);
   // Raises the user's cancel when one of the sources asks for it.
   void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
-  // The slack passes of one file whose attributes allow writing; false when they failed.
-  bool OverwriteSlackOf(const std::wstring& filename);
+  // The slack passes of one file whose attributes allow writing, against clusters of the given size;
+  // false when they failed.
+  bool OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize);
+  // The slack of one file that is no link, with what it was written to the journal first and cleared
+  // once it is as it was again.
+  bool OverwriteJournaledSlackOf(const std::wstring& filename, DWORD attributes,
+                                 ShredderSupport::TSlackJournal& journal);
   // Destroys every file of the folder's tree; a failure ends the walk and is the result, except that
   // links that cannot be told from what they lead to are left alone (noted, with the first one's reason)
   // and the walk goes on.
@@ -487,6 +495,8 @@ private:
   int64_t FOverwritesUnverified = 0;
   int64_t FFreeSpaceReserve = 0;
   std::vector<std::wstring> FLeftAlone;
+  // The journal of the slack walk that is going on (owned by the walk); null outside one.
+  ShredderSupport::TSlackJournal* FSlackJournal = nullptr;
   std::wstring FLeftAs;
   int FOperationDepth = 0;
   bool FNameSweep = true;

@@ -10,6 +10,7 @@
 #include "base/Handles.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
+#include "engine/SlackJournal.h"
 #include "ui/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelFileIterator_U.h"
@@ -60,9 +61,12 @@ private:
   bool FChanged;
 };
 
+// The root, with its trailing backslash, of the drive of a path's long form.
+std::wstring DriveRootOf(const std::wstring& longForm) { return longForm.substr(0, ItemRootLength(longForm)) + L"\\"; }
+
 }  // namespace
 
-bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
+bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize) {
   const TFileHandle file(CreateFileW(filename.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file) {
@@ -76,7 +80,6 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
     NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
     return false;
   }
-  const uint32_t clusterSize = SlackClusterSizeOf(filename);
   TShredBlock block(clusterSize);
   const int64_t remainder = size.QuadPart % clusterSize;
   const DWORD slackLength = remainder != 0 ? static_cast<DWORD>(clusterSize - remainder) : 0;
@@ -109,6 +112,33 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename) {
   return ok;
 }
 
+bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD attributes, TSlackJournal& journal) {
+  const uint32_t clusterSize = SlackClusterSizeOf(filename);
+  const TFileHandle query(CreateFileW(filename.c_str(), FILE_READ_ATTRIBUTES, ShareEverything, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const TSlackEntry was = query ? SlackEntryOf(query.Get(), filename, clusterSize) : TSlackEntry();
+  if (!was.Identity.Known) {
+    NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
+    return false;
+  }
+  // A file that fills its last cluster and has archive alone is not changed at all.
+  const bool changes = was.SlackEnd != was.Length || attributes != FILE_ATTRIBUTE_ARCHIVE;
+  if (changes && !journal.Record(was)) {
+    NoteFailure(L"Cannot write the slack journal in %1", journal.Folder(), GetLastError());
+    return false;
+  }
+  bool ok = false;
+  {
+    const TWritableAttributes writable(filename, attributes);
+    if (!writable.Changed())
+      NoteFailure(L"Cannot change the attributes of %1", filename, GetLastError());
+    else
+      ok = OverwriteSlackOf(filename, clusterSize);
+  }  // the attributes are back before the entry goes
+  if (changes) journal.Clear();
+  return ok;
+}
+
 bool TShredder::OverwriteFileSlack(const std::wstring& given) {
   const TOperationScope operation(*this);
   FFailureReason.clear();
@@ -126,12 +156,17 @@ bool TShredder::OverwriteFileSlack(const std::wstring& given) {
     case TLinkKind::None: break;
   }
   try {
-    const TWritableAttributes writable(filename, attributes);
-    if (!writable.Changed()) {
-      NoteFailure(L"Cannot change the attributes of %1", filename, GetLastError());
+    // The walk's journal, where the file lies on its drive; otherwise one of its own for this file.
+    const std::wstring root = DriveRootOf(filename);
+    if (FSlackJournal && SameName(FSlackJournal->Root(), root))
+      return OverwriteJournaledSlackOf(filename, attributes, *FSlackJournal);
+    FLeftAlone = FinishCrashedSlackRuns(root);
+    TSlackJournal journal(root);
+    if (!journal.Made()) {
+      NoteFailure(L"Cannot create a temporary folder in %1", root, GetLastError());
       return false;
     }
-    return OverwriteSlackOf(filename);
+    return OverwriteJournaledSlackOf(filename, attributes, journal);
   } catch (const std::exception& e) {  // a host's data handler that threw, or no memory for the block
     NoteFailure(L"Cannot overwrite the slack space of %1", filename, ExceptionText(e));
     return false;
@@ -148,10 +183,24 @@ int32_t TShredder::CountFilesInDir(const std::wstring& dir) {
 
 TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredProgress* progressDlg,
                                                std::vector<std::wstring>& failedList) {
+  // One journal for the whole walk, made after what a crashed run left on the drive was put back.
+  const std::wstring root = DriveRootOf(ItemLongForm(dir));
+  FLeftAlone = FinishCrashedSlackRuns(root);
+  TSlackJournal journal(root);
+  if (!journal.Made()) {
+    NoteFailure(L"Cannot create a temporary folder in %1", root, GetLastError());
+    return srError;
+  }
+  FSlackJournal = &journal;
+  struct TWalkEnd {
+    TSlackJournal*& Journal;
+    ~TWalkEnd() { Journal = nullptr; }
+  } const walkEnd{FSlackJournal};
   bool cancel = false;
   int64_t done = 0;
   TVelFileIterator files(dir, {.RecurseSubDirs = true});
   for (std::wstring name = files.Next(); !name.empty(); name = files.Next()) {
+    if (ItemIsWithin(ItemLongForm(name), journal.Folder())) continue;  // the walk's own journal
     // A file that went meanwhile keeps its long name, so that the report can still say which it was.
     const std::wstring shortName = ShortPathOrSelf(name);
     if (!OverwriteFileSlack(shortName)) failedList.push_back(shortName);

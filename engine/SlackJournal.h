@@ -1,0 +1,67 @@
+// The journal that makes a slack run safe from a crash. Each pass over a file's slack extends the
+// file to the end of its last cluster, with its attributes set aside; a run killed there would leave
+// the file longer than it was, ending in pass bytes, without its attributes and times. So before a
+// file is changed, what it was is written to a journal in a run folder on the file's drive, and the
+// entry is cleared once the file is as it was again. The next run on the drive puts back every file
+// that a crashed run's journal names, and only then removes that journal.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Handles.h"
+#include "engine/EngineSupport.h"
+
+namespace ShredderSupport {
+
+// What a file was before its slack was overwritten.
+struct TSlackEntry {
+  std::wstring Path;
+  TFileIdentity Identity;
+  int64_t Length = 0;    // the file's length, which it is cut back to
+  int64_t SlackEnd = 0;  // how far the passes may have extended it: the end of its last cluster
+  FILE_BASIC_INFO Basic{};  // its times and attributes
+};
+
+// What a file is now, read through an open handle: its path, identity, length and times and
+// attributes, with SlackEnd the length rounded up to whole clusters of the given size. Known is
+// false in Identity when it cannot be read.
+TSlackEntry SlackEntryOf(HANDLE file, const std::wstring& path, uint32_t clusterSize);
+
+// The journal of one run on one drive, in a run folder of its own in the drive's root.
+class TSlackJournal {
+public:
+  // Makes the journal on the drive whose root (with its trailing backslash) is given. Made() is false
+  // when it cannot be, with the system's error the last one.
+  explicit TSlackJournal(const std::wstring& root);
+  // Removes the journal and its folder.
+  ~TSlackJournal();
+  TSlackJournal(const TSlackJournal&) = delete;
+  TSlackJournal& operator=(const TSlackJournal&) = delete;
+
+  bool Made() const { return static_cast<bool>(FFile); }
+  const std::wstring& Root() const { return FRoot; }
+  // The run's folder, which a walk over the drive passes by.
+  const std::wstring& Folder() const { return FFolder; }
+  // Writes the entry, on the disk before this returns true; it replaces the one before.
+  bool Record(const TSlackEntry& entry);
+  // The file of the last entry is as it was: the entry goes.
+  void Clear();
+
+private:
+  std::wstring FRoot;
+  std::wstring FFolder;
+  TFileHandle FLock;
+  TFileHandle FFile;
+};
+
+// Puts back every file that the journal of a crashed slack run on the drive of the root names, and
+// removes those journals with their folders. Returns a warning for each folder of a slack run's
+// name that it left alone, and for each file it could not put back (its journal then stays, for the
+// next run to try again).
+std::vector<std::wstring> FinishCrashedSlackRuns(const std::wstring& root);
+
+}  // namespace ShredderSupport

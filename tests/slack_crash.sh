@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# drive-slack on real ext4 and NTFS images when the program is killed (SIGKILL to its Wine process)
+# while files' slack is written: the next run on the drive (drive-slack, the slack of one file, or
+# free-space) gives every file back its contents, length, attributes and times, and leaves no journal
+# behind. A file that a journal names but that was replaced since, or a link planted in its place,
+# is left as it is, and so is what the link leads to. Argument: the build directory.
+set -u
+BUILD_DIR=$1
+source "$(dirname "$0")/support/fsimage.sh"
+begin_image_test
+letter=V
+
+# Every file below the drive, one a line: path, length, last-write time, mode, hash and the
+# attributes that Wine keeps beside it. Run folders are left out.
+state() {
+  (cd "$1" && find . -path './~STUslack*' -prune -o -path ./lost+found -prune -o -type f -print | sort |
+    while read -r f; do
+      printf '%s %s %s %s\n' "$f" "$(stat -c '%s %Y %a' "$f")" "$(md5sum < "$f" | cut -c1-32)" \
+        "$(getfattr --only-values -n user.DOSATTRIB "$f" 2>/dev/null)"
+    done)
+}
+journal_of() { find "$1" -maxdepth 2 -path '*~STUslack*' -name '~STUjournal' | head -n 1; }
+leftovers() { find "$1" -maxdepth 1 -name '~STUslack*'; }
+
+# kill_in_file FS DELAY: starts a slack run of the drive and kills it DELAY seconds after its journal
+# first names a file. Says how many files differ from $before afterwards.
+kill_in_file() {
+  local fs=$1 delay=$2 mnt=$WORK/$1 journal="" deadline=$((SECONDS + 120))
+  brisan_cli --method gutmann drive-slack $letter: >/dev/null 2>&1 &
+  local cli=$!
+  while [ $SECONDS -lt $deadline ] && kill -0 $cli 2>/dev/null; do
+    [ -n "$journal" ] || journal=$(journal_of "$mnt")
+    [ -n "$journal" ] && [ -s "$journal" ] && break
+    sleep 0.005
+  done
+  sleep "$delay"
+  local alive=0
+  kill -0 $cli 2>/dev/null && alive=1
+  stop_cli KILL $cli
+  [ $alive -eq 1 ] || fail "$fs: the slack run ended before it could be killed"
+  changed=$(diff <(echo "$before") <(state "$mnt") | grep -c '^>')
+  echo "$fs: killed $delay s into a file: $changed files differ, journal $(stat -c %s "$journal" 2>/dev/null || echo gone)"
+}
+
+# The next operation on the drive must put everything back.
+expect_as_before() {
+  local fs=$1 what=$2
+  [ "$(state "$WORK/$fs")" = "$before" ] ||
+    fail "$fs: after $what: $(diff <(echo "$before") <(state "$WORK/$fs") | head -n 6)"
+  [ -z "$(leftovers "$WORK/$fs")" ] || fail "$fs: after $what, left: $(leftovers "$WORK/$fs")"
+}
+
+host=$WORK/host
+mkdir -p "$host"; echo "host data" > "$host/keep.txt"
+for fs in ext4 ntfs; do
+  make_image $fs 64M "$WORK" $letter || exit 1
+  mnt=$WORK/$fs
+  mkdir -p "$mnt/docs/deep"
+  for i in $(seq 1 150); do
+    head -c $((RANDOM % 9000 + 1)) /dev/urandom > "$mnt/docs/f$i.bin"
+    head -c $((RANDOM % 3000 + 1)) /dev/urandom > "$mnt/docs/deep/g$i.bin"
+  done
+  touch -d '2001-02-03 04:05:06' "$mnt"/docs/*.bin "$mnt"/docs/deep/*.bin
+  for i in 3 7 11; do "$WINELOADER" cmd /c attrib +h +r "V:\\docs\\f$i.bin" >/dev/null 2>&1; done
+  "$WINESERVER" -k; "$WINESERVER" -w
+  before=$(state "$mnt")
+  [ -n "$(getfattr --only-values -n user.DOSATTRIB "$mnt/docs/f3.bin" 2>/dev/null)" ] ||
+    fail "$fs: f3.bin was not made hidden"
+
+  hit=0
+  kill_in_file $fs 0; [ "$changed" -gt 0 ] && hit=1
+  kill_in_file $fs 0.05; [ "$changed" -gt 0 ] && hit=1
+  out=$(brisan_cli --method zeros drive-slack $letter: 2>&1) || fail "$fs: drive-slack after the kills: $out"
+  expect_as_before $fs "a drive-slack run"
+
+  kill_in_file $fs 0.2; [ "$changed" -gt 0 ] && hit=1
+  out=$(brisan_cli --method zeros slack 'V:\docs\deep\g1.bin' 2>&1) || fail "$fs: slack of one file after a kill: $out"
+  expect_as_before $fs "the slack of one file"
+
+  kill_in_file $fs 0.1; [ "$changed" -gt 0 ] && hit=1
+  out=$(brisan_cli --method zeros free-space $letter: 2>&1) || fail "$fs: free-space after a kill: $out"
+  expect_as_before $fs "a free-space run"
+  [ $hit -eq 1 ] || fail "$fs: no kill fell inside a file's slack"
+
+  # A file that the journal names, replaced after the kill by a copy (another file now) and by a link
+  # to a host file: the next run leaves both as they are.
+  for trap in copy link; do
+    for _ in 1 2 3 4 5; do
+      kill_in_file $fs 0.02
+      victim=$(diff <(echo "$before") <(state "$mnt") | sed -n 's/^> \.\/\([^ ]*\) .*/\1/p' | head -n 1)
+      [ -n "$victim" ] && break
+      brisan_cli drive-slack $letter: >/dev/null 2>&1
+    done
+    [ -n "$victim" ] || { fail "$fs $trap: no kill left a file changed"; continue; }
+    if [ $trap = copy ]; then
+      cp -p "$mnt/$victim" "$mnt/$victim.new" && mv -f "$mnt/$victim.new" "$mnt/$victim"
+    else
+      rm -f "$mnt/$victim" && ln -s "$host/keep.txt" "$mnt/$victim"
+    fi
+    planted=$(state "$mnt")
+    hostsum=$(md5sum < "$host/keep.txt")
+    out=$(brisan_cli free-space $letter: 2>&1) || fail "$fs $trap: free-space after the trap: $out"
+    [ "$(state "$mnt")" = "$planted" ] || fail "$fs $trap: $victim changed: $(diff <(echo "$planted") <(state "$mnt") | head -n 4)"
+    [ "$(md5sum < "$host/keep.txt")" = "$hostsum" ] && [ ! -L "$host/keep.txt" ] || fail "$fs $trap: the host file changed"
+    [ -z "$(leftovers "$mnt")" ] || fail "$fs $trap: left: $(leftovers "$mnt")"
+    echo "$fs $trap: $victim left as planted"
+    # The file as it was, for the next case.
+    rm -f "$mnt/$victim"
+    before=$(state "$mnt")
+  done
+  release_image $fs "$WORK" $letter
+done
+
+[ $FAILED -eq 0 ] && echo "PASS" || exit 1
