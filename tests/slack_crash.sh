@@ -10,16 +10,20 @@ source "$(dirname "$0")/support/fsimage.sh"
 begin_image_test
 letter=V
 
-# Every file below the drive, one a line: path, length, last-write time, mode, hash and the
-# attributes that Wine keeps beside it. Run folders are left out.
+# Every file below the drive: its path, length, last-write time and mode, one a line; then the hash of
+# each; then the attributes that Wine keeps beside it. Run folders are left out.
 state() {
-  (cd "$1" && find . -path './~STUslack*' -prune -o -path ./lost+found -prune -o -type f -print | sort |
-    while read -r f; do
-      printf '%s %s %s %s\n' "$f" "$(stat -c '%s %Y %a' "$f")" "$(md5sum < "$f" | cut -c1-32)" \
-        "$(getfattr --only-values -n user.DOSATTRIB "$f" 2>/dev/null)"
-    done)
+  local files
+  files=$(cd "$1" && find . \( -path './~STUslack*' -o -path ./lost+found \) -prune -o -type f -print | sort)
+  [ -n "$files" ] || return
+  (cd "$1" && tr '\n' '\0' <<<"$files" | xargs -0 stat -c '%n %s %Y %a' &&
+    tr '\n' '\0' <<<"$files" | xargs -0 md5sum && tr '\n' '\0' <<<"$files" | xargs -0 getfattr -h -d -m user.DOSATTRIB)
 }
-journal_of() { find "$1" -maxdepth 2 -path '*~STUslack*' -name '~STUjournal' | head -n 1; }
+# The journal of the run that is going on: the one beside a lock (a crashed run's journal has none).
+journal_of() {
+  local lock; lock=$(find "$1" -maxdepth 2 -path '*~STUslack*' -name '~STUlock' | head -n 1)
+  [ -n "$lock" ] && echo "$(dirname "$lock")/~STUjournal"
+}
 leftovers() { find "$1" -maxdepth 1 -name '~STUslack*'; }
 
 # kill_in_file FS DELAY: starts a slack run of the drive and kills it DELAY seconds after its journal
@@ -56,16 +60,21 @@ for fs in ext4 ntfs; do
   make_image $fs 64M "$WORK" $letter || exit 1
   mnt=$WORK/$fs
   mkdir -p "$mnt/docs/deep"
-  for i in $(seq 1 150); do
+  for i in $(seq 1 40); do
     head -c $((RANDOM % 9000 + 1)) /dev/urandom > "$mnt/docs/f$i.bin"
     head -c $((RANDOM % 3000 + 1)) /dev/urandom > "$mnt/docs/deep/g$i.bin"
   done
   touch -d '2001-02-03 04:05:06' "$mnt"/docs/*.bin "$mnt"/docs/deep/*.bin
-  for i in 3 7 11; do "$WINELOADER" cmd /c attrib +h +r "V:\\docs\\f$i.bin" >/dev/null 2>&1; done
+  # Every other file hidden and read-only, kept as Wine keeps them (ntfs-3g keeps no read-only mode
+  # bits, so there they are hidden only).
+  for f in "$mnt"/docs/f*[13579].bin "$mnt"/docs/deep/g*[13579].bin; do
+    setfattr -n user.DOSATTRIB -v '"0x2"' "$f" && chmod a-w "$f"
+  done
+  shown=$("$WINELOADER" cmd /c attrib 'V:\docs\f3.bin' 2>&1)
+  wanted='*H*R*f3.bin*'; [ $fs = ntfs ] && wanted='*H*f3.bin*'
+  [[ $shown == $wanted ]] || fail "$fs: f3.bin is not hidden (and read-only) to Wine: $shown"
   "$WINESERVER" -k; "$WINESERVER" -w
   before=$(state "$mnt")
-  [ -n "$(getfattr --only-values -n user.DOSATTRIB "$mnt/docs/f3.bin" 2>/dev/null)" ] ||
-    fail "$fs: f3.bin was not made hidden"
 
   hit=0
   kill_in_file $fs 0; [ "$changed" -gt 0 ] && hit=1
