@@ -31,19 +31,26 @@ TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   MakeDir(dir / holder);
   ASSERT_TRUE(ShredderSupport::WriteOwnerMark(dir / holder));
   WriteFileText(dir / (holder + L"\\" + NameSweepFileName({}, 24)), "");
+  // Holding folders of a sweep killed before their marks were written, or while one was: they hold
+  // nothing, and go.
+  MakeDir(dir / NameSweepFolderName());
+  const std::wstring markless = NameSweepFolderName();
+  MakeDir(dir / markless);
+  WriteFileText(dir / (markless + L"\\" + ShredderSupport::OwnerMarkName), "");
   // Look-alikes (names that differ only in case are one name): other letters or shapes, a file with
   // contents, a folder of a file's shape, a file of a holding folder's shape, a folder of a holding
   // folder's shape without a sweep's mark (with somebody's file and a sweep file in it).
   const std::vector<std::wstring> others = {
       L"~stusweepABCD.EFG",     L"~STUsweepWxyz.EFG",   L"~STUsweepABCD.EF",   L"~STUsweep.EFG",
       L"~STUsweepABCDEFG",      L"x~STUsweepABCD.EFGH", L"~STUsweepWITHDATA.TXT", L"~STUsweepFOLDER.DIR",
-      L"~STUsweep-FILEFILE",    L"~STUsweep-SOMEBODY"};
+      L"~STUsweep-FILEFILE",    L"~STUsweep-SOMEBODY",  L"~STUsweep-FORGEDMK"};
   for (const std::wstring& name : others) {
-    if (name == L"~STUsweepFOLDER.DIR" || name == L"~STUsweep-SOMEBODY")
+    if (name == L"~STUsweepFOLDER.DIR" || name == L"~STUsweep-SOMEBODY" || name == L"~STUsweep-FORGEDMK")
       MakeDir(dir / name);
     else
       WriteFileText(dir / name, name == L"~STUsweepWITHDATA.TXT" ? "kept" : "");
   }
+  WriteFileText(dir / (std::wstring(L"~STUsweep-FORGEDMK\\") + ShredderSupport::OwnerMarkName), "not a mark");
   WriteFileText(dir / L"~STUsweep-SOMEBODY\\notes.txt", "kept");
   WriteFileText(dir / (L"~STUsweep-SOMEBODY\\" + NameSweepFileName({}, 24)), "");
   ASSERT_TRUE(IsNameSweepFileName(L"~STUsweepWITHDATA.TXT"));
@@ -61,8 +68,9 @@ TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   EXPECT_EQ(EntriesOf(dir / L"~STUsweep-SOMEBODY").size(), 2u);
   // What has the sweep's names but is not the sweep's own is named in a warning: the shapes of a
   // sweep file that are no empty file, the folder without the mark.
-  ASSERT_EQ(result.Warnings.size(), 3u);
-  for (const wchar_t* name : {L"\\~STUsweepWITHDATA.TXT ", L"\\~STUsweepFOLDER.DIR ", L"\\~STUsweep-SOMEBODY "})
+  ASSERT_EQ(result.Warnings.size(), 4u);
+  for (const wchar_t* name :
+       {L"\\~STUsweepWITHDATA.TXT ", L"\\~STUsweepFOLDER.DIR ", L"\\~STUsweep-SOMEBODY ", L"\\~STUsweep-FORGEDMK "})
     EXPECT_TRUE(std::any_of(result.Warnings.begin(), result.Warnings.end(),
                             [&](const std::wstring& warning) { return warning.find(name) != std::wstring::npos; }))
         << std::string(name, name + wcslen(name));
