@@ -236,10 +236,6 @@ int DriveSlack(TShredder& shredder, const TCliOptions& options) {
   std::vector<std::wstring> failedFiles;
   const TShredResult result = shredder.OverwriteDirFileSlacks(root, nullptr, failedFiles);
   PrintWarnings(shredder);
-  if (result == srError) {
-    PrintLine(L"failed: " + root + L" (" + ReasonOf(shredder, L"unknown reason") + L")");
-    return ecFailed;
-  }
   for (const std::wstring& file : failedFiles) PrintLine(L"failed: " + (file.empty() ? L"(a file that vanished)" : file));
   PrintLine(std::to_wstring(failedFiles.size()) + L" files of " + root + L" could not have their slack overwritten");
   NoteRootToSweep(shredder, drive);

@@ -124,7 +124,11 @@ bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD at
   // A file that fills its last cluster and has archive alone is not changed at all.
   const bool changes = was.SlackEnd != was.Length || attributes != FILE_ATTRIBUTE_ARCHIVE;
   if (changes && !journal.Record(was)) {
-    NoteFailure(L"Cannot write the slack journal in %1", journal.Folder(), GetLastError());
+    const DWORD error = GetLastError();
+    if (journal.Folder().empty())
+      NoteFailure(L"Cannot create a temporary folder in %1", journal.Root(), error);
+    else
+      NoteFailure(L"Cannot write the slack journal in %1", journal.Folder(), error);
     return false;
   }
   bool ok = false;
@@ -162,10 +166,6 @@ bool TShredder::OverwriteFileSlack(const std::wstring& given) {
       return OverwriteJournaledSlackOf(filename, attributes, *FSlackJournal);
     FLeftAlone = FinishCrashedSlackRuns(root);
     TSlackJournal journal(root);
-    if (!journal.Made()) {
-      NoteFailure(L"Cannot create a temporary folder in %1", root, GetLastError());
-      return false;
-    }
     return OverwriteJournaledSlackOf(filename, attributes, journal);
   } catch (const std::exception& e) {  // a host's data handler that threw, or no memory for the block
     NoteFailure(L"Cannot overwrite the slack space of %1", filename, ExceptionText(e));
@@ -187,10 +187,6 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredPr
   const std::wstring root = DriveRootOf(ItemLongForm(dir));
   FLeftAlone = FinishCrashedSlackRuns(root);
   TSlackJournal journal(root);
-  if (!journal.Made()) {
-    NoteFailure(L"Cannot create a temporary folder in %1", root, GetLastError());
-    return srError;
-  }
   FSlackJournal = &journal;
   struct TWalkEnd {
     TSlackJournal*& Journal;
@@ -200,7 +196,7 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredPr
   int64_t done = 0;
   TVelFileIterator files(dir, {.RecurseSubDirs = true});
   for (std::wstring name = files.Next(); !name.empty(); name = files.Next()) {
-    if (ItemIsWithin(ItemLongForm(name), journal.Folder())) continue;  // the walk's own journal
+    if (!journal.Folder().empty() && ItemIsWithin(ItemLongForm(name), journal.Folder())) continue;  // the walk's own
     // A file that went meanwhile keeps its long name, so that the report can still say which it was.
     const std::wstring shortName = ShortPathOrSelf(name);
     if (!OverwriteFileSlack(shortName)) failedList.push_back(shortName);

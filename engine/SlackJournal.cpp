@@ -151,27 +151,31 @@ TSlackEntry SlackEntryOf(HANDLE file, const std::wstring& path, uint32_t cluster
   return entry;
 }
 
-TSlackJournal::TSlackJournal(const std::wstring& root) : FRoot(root), FFolder(CreateRunFolder(root, SlackFolders)) {
-  if (FFolder.empty()) return;
+bool TSlackJournal::Make() {
+  FFolder = CreateRunFolder(FRoot, SlackFolders);
+  if (FFolder.empty()) return false;
   FLock = TakeRunLock(FFolder);
   if (FLock)
     FFile = TFileHandle(CreateFileW((FFolder + L"\\" + JournalName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (FFile) return;
+  if (FFile) return true;
   const DWORD error = GetLastError();
   FLock.Reset();
   RemoveRunTree(FFolder);
+  FFolder.clear();
   SetLastError(error);
+  return false;
 }
 
 TSlackJournal::~TSlackJournal() {
-  if (!Made()) return;
+  if (!FFile) return;
   FFile.Reset();
   FLock.Reset();
   if (RemovedRunEntry(FFolder + L"\\" + JournalName)) RemoveRunFolder(FFolder);
 }
 
 bool TSlackJournal::Record(const TSlackEntry& entry) {
+  if (!FFile && !Make()) return false;
   const std::string bytes = EntryBytes(entry);
   LARGE_INTEGER start{};
   DWORD written = 0;
@@ -181,6 +185,7 @@ bool TSlackJournal::Record(const TSlackEntry& entry) {
 }
 
 void TSlackJournal::Clear() {
+  if (!FFile) return;
   LARGE_INTEGER start{};
   SetFilePointerEx(FFile.Get(), start, nullptr, FILE_BEGIN);
   SetEndOfFile(FFile.Get());

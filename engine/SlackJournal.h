@@ -31,27 +31,31 @@ struct TSlackEntry {
 // false in Identity when it cannot be read.
 TSlackEntry SlackEntryOf(HANDLE file, const std::wstring& path, uint32_t clusterSize);
 
-// The journal of one run on one drive, in a run folder of its own in the drive's root.
+// The journal of one run on one drive, in a run folder of its own in the drive's root, made when the
+// first entry is written: a run that changes no file (a drive that cannot be written) makes none.
 class TSlackJournal {
 public:
-  // Makes the journal on the drive whose root (with its trailing backslash) is given. Made() is false
-  // when it cannot be, with the system's error the last one.
-  explicit TSlackJournal(const std::wstring& root);
+  // The journal for the drive whose root (with its trailing backslash) is given.
+  explicit TSlackJournal(const std::wstring& root) : FRoot(root) {}
   // Removes the journal and its folder.
   ~TSlackJournal();
   TSlackJournal(const TSlackJournal&) = delete;
   TSlackJournal& operator=(const TSlackJournal&) = delete;
 
-  bool Made() const { return static_cast<bool>(FFile); }
   const std::wstring& Root() const { return FRoot; }
-  // The run's folder, which a walk over the drive passes by.
+  // The run's folder, which a walk over the drive passes by; empty until it is made.
   const std::wstring& Folder() const { return FFolder; }
-  // Writes the entry, on the disk before this returns true; it replaces the one before.
+  // Writes the entry, on the disk before this returns true; it replaces the one before. False, with
+  // the system's error the last one, when it cannot be written (Folder() is empty when the folder
+  // could not be made).
   bool Record(const TSlackEntry& entry);
   // The file of the last entry is as it was: the entry goes.
   void Clear();
 
 private:
+  // Makes the folder, its lock and the journal's file; false when they cannot be made.
+  bool Make();
+
   std::wstring FRoot;
   std::wstring FFolder;
   TFileHandle FLock;

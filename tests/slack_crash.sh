@@ -79,15 +79,15 @@ for fs in ext4 ntfs; do
   hit=0
   kill_in_file $fs 0; [ "$changed" -gt 0 ] && hit=1
   kill_in_file $fs 0.05; [ "$changed" -gt 0 ] && hit=1
-  out=$(brisan_cli --method zeros drive-slack $letter: 2>&1) || fail "$fs: drive-slack after the kills: $out"
+  out=$(brisan_cli --method zeros drive-slack $letter: 2>&1) || fail "$fs: drive-slack after the kills exited $?: $out"
   expect_as_before $fs "a drive-slack run"
 
   kill_in_file $fs 0.2; [ "$changed" -gt 0 ] && hit=1
-  out=$(brisan_cli --method zeros slack 'V:\docs\deep\g1.bin' 2>&1) || fail "$fs: slack of one file after a kill: $out"
+  out=$(brisan_cli --method zeros slack 'V:\docs\deep\g1.bin' 2>&1) || fail "$fs: slack of one file after a kill exited $?: $out"
   expect_as_before $fs "the slack of one file"
 
   kill_in_file $fs 0.1; [ "$changed" -gt 0 ] && hit=1
-  out=$(brisan_cli --method zeros free-space $letter: 2>&1) || fail "$fs: free-space after a kill: $out"
+  out=$(brisan_cli --method zeros free-space $letter: 2>&1) || fail "$fs: free-space after a kill exited $?: $out"
   expect_as_before $fs "a free-space run"
   [ $hit -eq 1 ] || fail "$fs: no kill fell inside a file's slack"
 
@@ -108,7 +108,7 @@ for fs in ext4 ntfs; do
     fi
     planted=$(state "$mnt")
     hostsum=$(md5sum < "$host/keep.txt")
-    out=$(brisan_cli free-space $letter: 2>&1) || fail "$fs $trap: free-space after the trap: $out"
+    out=$(brisan_cli free-space $letter: 2>&1) || fail "$fs $trap: free-space after the trap exited $?: $out"
     [ "$(state "$mnt")" = "$planted" ] || fail "$fs $trap: $victim changed: $(diff <(echo "$planted") <(state "$mnt") | head -n 4)"
     [ "$(md5sum < "$host/keep.txt")" = "$hostsum" ] && [ ! -L "$host/keep.txt" ] || fail "$fs $trap: the host file changed"
     [ -z "$(leftovers "$mnt")" ] || fail "$fs $trap: left: $(leftovers "$mnt")"
