@@ -61,12 +61,12 @@ flat_folder() {
     read($r, my $b, 1000); open(my $f, ">", "$ARGV[0]/f$i") or die; print $f $b; close $f }' "$1" "$2"
   sync
 }
-# floor_times SETUP ITEMS...: the median times of brisan-cli and of the loop on the items, each run
-# after SETUP, in turn, FLOOR_RUNS times; prints "brisan loop".
+# floor_times RUNS SETUP ITEMS...: the median times of brisan-cli and of the loop on the items, each
+# run after SETUP, in turn, RUNS times; prints "brisan loop".
 FLOOR_RUNS=${FLOOR_RUNS:-3}
 floor_times() {
-  local setup=$1 ours=() loop=(); shift
-  for _ in $(seq "$FLOOR_RUNS"); do
+  local runs=$1 setup=$2 ours=() loop=(); shift 2
+  for _ in $(seq "$runs"); do
     eval "$setup"; ours+=("$(seconds brisan_cli --method random shred "$@")")
     eval "$setup"; loop+=("$(seconds "$WINELOADER" "$BUILD_DIR/bench/destroy_loop.exe" "$@")")
   done
@@ -75,14 +75,15 @@ floor_times() {
 frow3() { awk -v name="$1" -v a="$2" -v b="$3" 'BEGIN{printf "  %-38s %8.3f s %8.3f s %8.2f\n", name, a, b, a / b}'; }
 floor_section() {
   echo "(f) the floor: brisan-cli --method random against the minimal destroy loop, medians of $FLOOR_RUNS runs"
+  echo "  (20,000 files: one run, as each takes minutes)"
   echo "  (a shared machine: single runs differ by a fifth or more)"
   printf '  %-38s %10s %10s %8s\n' "" brisan-cli loop ratio
   local two four twenty
-  two=$(floor_times "rm -rf '$mnt/flat'; flat_folder '$mnt/flat/d1' 1000; flat_folder '$mnt/flat/d2' 1000" 'W:\flat\d1' 'W:\flat\d2')
+  two=$(floor_times "$FLOOR_RUNS" "rm -rf '$mnt/flat'; flat_folder '$mnt/flat/d1' 1000; flat_folder '$mnt/flat/d2' 1000" 'W:\flat\d1' 'W:\flat\d2')
   frow3 "2,000 files of 1,000 bytes, 2 folders" $two
-  four=$(floor_times "rm -rf '$mnt/flat'; flat_folder '$mnt/flat' 4000" 'W:\flat')
+  four=$(floor_times "$FLOOR_RUNS" "rm -rf '$mnt/flat'; flat_folder '$mnt/flat' 4000" 'W:\flat')
   frow3 "4,000 files in one folder" $four
-  twenty=$(floor_times "rm -rf '$mnt/flat'; flat_folder '$mnt/flat' 20000" 'W:\flat')
+  twenty=$(floor_times 1 "rm -rf '$mnt/flat'; flat_folder '$mnt/flat' 20000" 'W:\flat')
   frow3 "20,000 files in one folder" $twenty
   awk -v t="$twenty" -v w="$two" 'BEGIN{split(t, a, " "); split(w, b, " ");
     printf "  %-38s %8.2f x %8.2f x\n", "time per file, 20,000 over 2,000", a[1] / b[1] / 10, a[2] / b[2] / 10}'
