@@ -11,19 +11,24 @@
 #      its journal): brisan-cli free-space (one pseudorandom pass), sfill -ll; time and bytes written;
 #  (e) the name sweep's share of a run (measured before (d), on the drive of (a) to (c)): 2,000 files
 #      of 1,000 bytes in 2 folders, and one file in a folder of 10,000 entries, each shredded with and
-#      without the sweep.
+#      without the sweep;
+#  (f) the floor: brisan-cli against a minimal destroy loop (destroy_loop.exe, built beside it), as
+#      the median of a few runs each: 2,000 files of 1,000 bytes in 2 folders, 4,000 and 20,000 files
+#      in one folder (and how the time per file grows from 2,000 to 20,000), and 1 GiB against dd.
 # Server requests are counted from a traced run (a run that starts the server with WINEDEBUG=+server
 # gets a line for each request, "name( fields )", and one for its reply, "name() = status"): the
 # requests of a run on 200 files less those of a run on one file, over 199. Each request is one round
 # trip to the server; counting the reply lines too gives twice the figure.
-# Argument: the build directory (scripts/bench runs it inside its virtual display).
+# Arguments: the build directory (scripts/bench runs it inside its virtual display), and "floor" to
+# run (f) alone.
 set -u
 BUILD_DIR=$1
+ONLY=${2:-}
 source "$(dirname "$0")/../tests/support/fsimage.sh"
 if [ "$(id -u)" -ne 0 ]; then echo "shred benchmark: needs root to mount its drive"; exit 0; fi
 WORK=$(mktemp -d)
 trap '"$WINESERVER" -k 2>/dev/null; umount "$WORK/ext4" 2>/dev/null; rm -rf "$WORK"' EXIT
-make_image ext4 1600M "$WORK" W || exit 1
+make_image ext4 2G "$WORK" W || exit 1
 mnt=$WORK/ext4
 
 # seconds COMMAND...: wall time of a command in seconds, with three decimals.
@@ -46,6 +51,53 @@ echo "Wine start-up (cmd /c exit): $(seconds "$WINELOADER" cmd /c exit) s, in ev
 
 size=$((1024 * 1024 * 1024))
 fresh_file() { head -c $size /dev/urandom > "$mnt/big.bin"; sync; }
+
+# median: the middle one of the numbers on standard input.
+median() { sort -n | awk '{v[NR] = $1} END{print v[int((NR + 1) / 2)]}'; }
+# flat_folder FOLDER COUNT: COUNT fresh files of 1,000 bytes in one folder, made by one process.
+flat_folder() {
+  mkdir -p "$1"
+  perl -e 'open(my $r, "<", "/dev/urandom") or die; for my $i (1 .. $ARGV[1]) {
+    read($r, my $b, 1000); open(my $f, ">", "$ARGV[0]/f$i") or die; print $f $b; close $f }' "$1" "$2"
+  sync
+}
+# floor_times RUNS SETUP ITEMS...: the median times of brisan-cli and of the loop on the items, each
+# run after SETUP, in turn, RUNS times; prints "brisan loop".
+FLOOR_RUNS=${FLOOR_RUNS:-3}
+floor_times() {
+  local runs=$1 setup=$2 ours=() loop=(); shift 2
+  for _ in $(seq "$runs"); do
+    eval "$setup"; ours+=("$(seconds brisan_cli --method random shred "$@")")
+    eval "$setup"; loop+=("$(seconds "$WINELOADER" "$BUILD_DIR/bench/destroy_loop.exe" "$@")")
+  done
+  echo "$(printf '%s\n' "${ours[@]}" | median) $(printf '%s\n' "${loop[@]}" | median)"
+}
+frow3() { awk -v name="$1" -v a="$2" -v b="$3" 'BEGIN{printf "  %-38s %8.3f s %8.3f s %8.2f\n", name, a, b, a / b}'; }
+floor_section() {
+  echo "(f) the floor: brisan-cli --method random against the minimal destroy loop, medians of $FLOOR_RUNS runs"
+  echo "  (20,000 files: one run, as each takes minutes)"
+  echo "  (a shared machine: single runs differ by a fifth or more)"
+  printf '  %-38s %10s %10s %8s\n' "" brisan-cli loop ratio
+  local two four twenty
+  two=$(floor_times "$FLOOR_RUNS" "rm -rf '$mnt/flat'; flat_folder '$mnt/flat/d1' 1000; flat_folder '$mnt/flat/d2' 1000" 'W:\flat\d1' 'W:\flat\d2')
+  frow3 "2,000 files of 1,000 bytes, 2 folders" $two
+  four=$(floor_times "$FLOOR_RUNS" "rm -rf '$mnt/flat'; flat_folder '$mnt/flat' 4000" 'W:\flat')
+  frow3 "4,000 files in one folder" $four
+  twenty=$(floor_times 1 "rm -rf '$mnt/flat'; flat_folder '$mnt/flat' 20000" 'W:\flat')
+  frow3 "20,000 files in one folder" $twenty
+  awk -v t="$twenty" -v w="$two" 'BEGIN{split(t, a, " "); split(w, b, " ");
+    printf "  %-38s %8.2f x %8.2f x\n", "time per file, 20,000 over 2,000", a[1] / b[1] / 10, a[2] / b[2] / 10}'
+  rm -rf "$mnt/flat"
+  local ours=() dd=()
+  for _ in $(seq "$FLOOR_RUNS"); do
+    fresh_file; ours+=("$(seconds brisan_cli --method random shred 'W:\big.bin')")
+    fresh_file; dd+=("$(seconds dd if=/dev/zero of="$mnt/big.bin" bs=1M count=1024 conv=fsync,notrunc)")
+  done
+  rm -f "$mnt/big.bin"
+  awk -v a="$(printf '%s\n' "${ours[@]}" | median)" -v b="$(printf '%s\n' "${dd[@]}" | median)" \
+    'BEGIN{printf "  %-38s %8.3f s %8.3f s %8.2f (brisan-cli rate over dd rate)\n", "1 GiB, one pass, against dd conv=fsync", a, b, b / a}'
+}
+if [ "$ONLY" = floor ]; then floor_section; exit 0; fi
 
 echo "(a) one pass over a 1 GiB file"
 fresh_file; ours=$(seconds brisan_cli --method random shred 'W:\big.bin'); row "brisan-cli shred (random, 1 pass)" $ours $size
@@ -136,6 +188,7 @@ sweep_share "(e) the name sweep: one file in a folder of 10,000 entries" \
   "[ -e '$mnt/sweep/d1/f10000' ] || fill_folders 10000 1; head -c 1000 /dev/urandom > '$mnt/sweep/d1/f1'" 'W:\sweep\d1\f1'
 rm -rf "$mnt/sweep"
 
+floor_section
 release_image ext4 "$WORK" W
 # written_by DEVICE COMMAND...: runs the command and prints the bytes written to the block device
 # meanwhile (from the kernel's count of sectors written), then its wall time.

@@ -44,13 +44,39 @@ std::wstring LongPathIn(const std::wstring& folder) {
   return path;
 }
 
-// A one-letter name that no file of the folder has yet; the fallback when all 26 are taken.
-std::wstring FreeOneLetterName(const std::wstring& folder, const std::wstring& fallback) {
-  for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
-    std::wstring candidate = folder + letter;
-    if (!VelFileExists(candidate)) return candidate;
+// After a move that failed: whether a file of the target's name was in the way, so that another
+// name may be tried. Folders never count as taken; a folder in the way, or any other refusal, ends
+// the search.
+bool TakenByAFile(const std::wstring& target) {
+  const DWORD error = GetLastError();
+  if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+  const DWORD attributes = GetFileAttributesW(target.c_str());  // a name that exists: no folder scan
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// How a name was found when tried.
+enum class TNameTry { Taken, Free, Refused };
+
+// Random names of the name's shape, tried in turn until one is free; the empty name when none was
+// (after RandomNameAttempts taken names, or a refusal).
+template <class TryName>
+std::wstring FirstFreeRandomName(const std::wstring& name, TryName tryName) {
+  std::wstring candidate = name;
+  for (int attempt = 0; attempt < RandomNameAttempts; ++attempt) {
+    // Every character but the last full stop becomes a random capital; each attempt starts from the
+    // previous one's letters.
+    bool dotSeen = false;
+    for (size_t i = candidate.size(); i-- > 0;) {
+      if (!dotSeen && candidate[i] == L'.')
+        dotSeen = true;
+      else
+        candidate[i] = RandomCapital();
+    }
+    const TNameTry found = tryName(candidate);
+    if (found == TNameTry::Free) return candidate;
+    if (found == TNameTry::Refused) break;
   }
-  return fallback;
+  return {};
 }
 
 // Renames the open file; the new name is a whole path. An existing item of that name is never replaced.
@@ -75,22 +101,10 @@ void EmptyAndStamp(HANDLE file) {
 }  // namespace
 
 std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std::wstring& name) {
-  std::wstring candidate = name;
-  for (int attempts = 0;;) {
-    // Every character but the last full stop becomes a random capital; each attempt starts from the
-    // previous one's letters.
-    bool dotSeen = false;
-    for (size_t i = candidate.size(); i-- > 0;) {
-      if (!dotSeen && candidate[i] == L'.')
-        dotSeen = true;
-      else
-        candidate[i] = RandomCapital();
-    }
-    // Only files count: a folder of the same name makes the later move fail, which is harmless.
-    if (!VelFileExists(folder + candidate)) return candidate;
-    // After the last attempt give up with the empty name, which the next round returns.
-    if (++attempts == RandomNameAttempts) candidate.clear();
-  }
+  // Only files count: a folder of the same name makes the later move fail, which is harmless.
+  return FirstFreeRandomName(name, [&](const std::wstring& candidate) {
+    return VelFileExists(folder + candidate) ? TNameTry::Taken : TNameTry::Free;
+  });
 }
 
 TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
@@ -131,22 +145,33 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
   }
 }
 
+// Each move is its own check that its new name is free: a name that does not exist yet is looked up
+// by some systems (Wine) by reading the whole folder, so a look before each move would double the
+// cost of every file in a large folder. The names tried, and their order, are those that a look first
+// would give; so the item's own name counts as taken, as a look would find the item itself. Failed
+// renames are no errors: the item goes on under the name it has.
 std::wstring TShredder::WipeName(const std::wstring& name, const TMoveItem& move) {
   const std::wstring folder = FolderOf(name);
-  NoteNameToSweep(folder, name.substr(folder.size()));
-  std::wstring named = name;
-  const std::wstring randomName = GenerateRandomName(folder, name.substr(folder.size()));
-  // Failed renames are no errors: the item goes on under the name it has.
-  if (!randomName.empty() && move(named, folder + randomName)) named = folder + randomName;
-
-  std::wstring current = FreeOneLetterName(folder, named);
+  const std::wstring own = name.substr(folder.size());
+  NoteNameToSweep(folder, own);
+  const std::wstring randomName = FirstFreeRandomName(own, [&](const std::wstring& candidate) {
+    if (SameName(candidate, own)) return TNameTry::Taken;
+    const std::wstring to = folder + candidate;
+    if (move(name, to)) return TNameTry::Free;
+    return TakenByAFile(to) ? TNameTry::Taken : TNameTry::Refused;
+  });
+  const std::wstring named = randomName.empty() ? name : folder + randomName;
   const std::wstring longPath = LongPathIn(folder);
-  if (move(named, longPath)) {
-    if (!move(longPath, current)) current = longPath;
-  } else {
-    current = named;
+  if (!move(named, longPath)) return named;
+  // On to the first one-letter name that no file has; with all 26 taken, back to where it came from.
+  const std::wstring namedOwn = named.substr(folder.size());
+  for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
+    const std::wstring oneLetter = folder + letter;
+    if (SameName(namedOwn, std::wstring(1, letter))) continue;
+    if (move(longPath, oneLetter)) return oneLetter;
+    if (!TakenByAFile(oneLetter)) return longPath;
   }
-  return current;
+  return move(longPath, named) ? named : longPath;
 }
 
 TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, TFileHandle file) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "base/Exception.h"
 #include "base/Handles.h"
@@ -368,12 +369,15 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
     NoteFailure(L"No data block to overwrite %1 with", itemname);
     return false;
   }
-  TShredBlock block;
+  // The block of the last item, whose pages are already there: a fresh one for each small file cost
+  // more than the file's own write. A nested item (from a host's event) makes its own.
+  TShredBlock block = std::exchange(FSpareBlock, {});
   // Asked of the system only where a window shows it. The host's event gets the name that the item is
   // handled under.
   const std::wstring shown = ownDlg ? ItemShownForm(itemname) : std::wstring();
 
-  for (int32_t pass = 1; pass <= passCount; ++pass) {
+  bool overwritten = true;
+  for (int32_t pass = 1; overwritten && pass <= passCount; ++pass) {
     if (ownDlg) {
       const std::wstring name = FOnOverwriteDataReq ? VelTranslateText(L"Custom") : ShredMethodTitle(FIntMethod);
       ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Shredding (%1 pass %2/%3) %4"),
@@ -389,10 +393,12 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
       Pump();
       CheckForUserCancel(ownDlg, progressDlg, userCancelled);
     };
-    if (!OverwritePass(itemname, target, pass, block, beforeBlock)) return false;
+    overwritten = OverwritePass(itemname, target, pass, block, beforeBlock);
   }
-  return VerifyLastPass(itemname, {target.File.Get(), target.Alignment, FBlockIo}, target.Offset, target.Length, block,
-                        ownDlg, progressDlg);
+  overwritten = overwritten && VerifyLastPass(itemname, {target.File.Get(), target.Alignment, FBlockIo}, target.Offset,
+                                              target.Length, block, ownDlg, progressDlg);
+  FSpareBlock = std::move(block);
+  return overwritten;
 }
 
 TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred, bool silent,

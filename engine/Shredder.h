@@ -486,6 +486,7 @@ private:
   bool FVerify = false;
   TReadBack FReadBack;
   TBlockIo FBlockIo;
+  TShredBlock FSpareBlock;  // the pass data block, kept from one item to the next
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
   std::wstring FFailureReason;
   int64_t FOtherNamesEmptied = 0;

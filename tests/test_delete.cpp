@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "base/Handles.h"
 #include "support/LinkSupport.h"
 #include "support/TestSupport.h"
+#include "util/Random.h"
 
 using namespace testing_support;
 
@@ -106,6 +108,50 @@ TEST(DeleteFileOrDir, AFileThatCannotBeDeletedEndsUpEmptyUnderTheNextFreeOneLett
   EXPECT_EQ(ReadFileBytes(dir / L"b"), std::vector<uint8_t>{'B'});
   EXPECT_NE(shredder.FailureReason().find(dir / L"c"), std::wstring::npos) << "the reason names the file";
   EXPECT_EQ(shredder.LeftAs(), dir / L"c");
+}
+
+TEST(DeleteFileOrDir, ARandomNameThatAFileHasIsPassedOverAndAFolderInTheWayKeepsTheName) {
+  // Every one-letter name is taken by a file, so the item goes back from the long name to the name it
+  // had before, where a read-only file stays. The random names it is offered come from a known seed:
+  // names that files have are passed over for the next one; a folder of that name ends the renaming.
+  struct TCase {
+    bool folderInTheWay;
+    int expectedDraw;  // the random name the item keeps (0: its own name)
+  };
+  for (const TCase& c : {TCase{false, 3}, TCase{true, 0}}) {
+    // A seed whose first three two-letter names differ from each other and from the item's own.
+    uint32_t seed = 1;
+    std::vector<std::wstring> draws;
+    for (;; ++seed, draws.clear()) {
+      Random::SetSeed(seed);
+      for (int i = 0; i < 3; ++i) {
+        const wchar_t last = static_cast<wchar_t>(L'A' + Random::Next(26));  // drawn first
+        draws.push_back(std::wstring{static_cast<wchar_t>(L'A' + Random::Next(26)), last});
+      }
+      if (draws[0] != draws[1] && draws[1] != draws[2] && draws[0] != draws[2] &&
+          std::find(draws.begin(), draws.end(), L"QQ") == draws.end())
+        break;
+    }
+    ScratchDir dir;
+    for (wchar_t letter = L'a'; letter <= L'z'; ++letter) WriteFileText(dir / std::wstring(1, letter), "taken");
+    if (c.folderInTheWay)
+      MakeDir(dir / draws[0]);
+    else
+      for (int i = 0; i < 2; ++i) WriteFileText(dir / draws[i], "taken");
+    const std::wstring path = dir / L"qq";
+    WriteFileText(path, "secret contents");
+    SetReadOnly(path);
+
+    TShredder shredder;
+    Random::SetSeed(seed);
+    EXPECT_EQ(shredder.DeleteFileOrDir(path), srError);
+    const std::wstring expected = c.expectedDraw == 0 ? path : dir / draws[c.expectedDraw - 1];
+    EXPECT_EQ(shredder.LeftAs(), expected) << "folder in the way: " << c.folderInTheWay;
+    EXPECT_TRUE(ReadFileBytes(expected).empty());
+    SetFileAttributesW(expected.c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (int i = 0; i < 2 && !c.folderInTheWay; ++i)
+      EXPECT_EQ(ReadFileBytes(dir / draws[i]).size(), 5u) << "a file in the way was touched";
+  }
 }
 
 TEST(DeleteFileOrDir, AFileWhoseDeletionWaitsForAnotherProgramIsStillThere) {
