@@ -1,6 +1,7 @@
-# Helpers for the script tests: small file system images mounted through a loop device (ext4) or
-# ntfs-3g, mapped to a drive letter of the test prefix, and scanned raw afterwards. Sourced.
-
+# Helpers for the script tests: small file system images mounted through a loop device (ext4, and
+# exFAT and FAT32 where the kernel has their drivers) or a FUSE program (ntfs-3g; exfat-fuse; FAT32
+# through the kernel's vfat driver in a libguestfs appliance), mapped to a drive letter of the test
+# prefix, and scanned raw afterwards. Sourced.
 # Skips the test (exit 77) where this machine cannot mount images.
 require_mounts() {
   if [ "$(id -u)" -ne 0 ]; then echo "SKIP: mounting file system images needs root"; exit 77; fi
@@ -18,8 +19,73 @@ require_mounts() {
 begin_image_test() {
   require_mounts
   WORK=$(mktemp -d)
-  trap 'for fs in ext4 ntfs; do umount "$WORK/$fs" 2>/dev/null; done; rm -rf "$WORK"' EXIT
+  trap 'for fs in ext4 ntfs exfat fat32; do unmount_fs $fs "$WORK/$fs"; done; rm -rf "$WORK"' EXIT
   FAILED=0
+}
+
+# kernel_has FS: whether the kernel mounts FS itself (loading its module where it can).
+kernel_has() { grep -qw "$1" /proc/filesystems || { modprobe "$1" 2>/dev/null && grep -qw "$1" /proc/filesystems; }; }
+
+# can_mount FS: whether this machine can mount an image of FS; when it cannot, CANNOT_MOUNT says why.
+can_mount() {
+  case $1 in
+    exfat) kernel_has exfat || command -v mount.exfat-fuse >/dev/null || { CANNOT_MOUNT="no exfat driver and no exfat-fuse"; return 1; } ;;
+    fat32) kernel_has vfat || { command -v guestmount >/dev/null && [ -e /dev/fuse ]; } ||
+             { CANNOT_MOUNT="no vfat driver, and no guestmount (or /dev/fuse) to run it in an appliance"; return 1; } ;;
+  esac
+}
+
+# mount_fs FS IMAGE DIR: mounts the image on DIR. Without the kernel's drivers: exFAT through
+# exfat-fuse (which wants a block device: a loop device, freed when it is unmounted), FAT32 through the
+# vfat driver of a libguestfs appliance (its process id in DIR.pid, so that an unmount can wait until
+# everything is written to the image). A FUSE program removes a file that is still open at once, as
+# the drive's own driver would, not by a rename to a hidden name that takes directory entries.
+mount_fs() {
+  local fs=$1 img=$2 mnt=$3
+  case $fs in
+    ext4) mount -o loop "$img" "$mnt" ;;
+    ntfs) ntfs-3g "$img" "$mnt" ;;
+    exfat)
+      if kernel_has exfat; then mount -t exfat -o loop "$img" "$mnt"
+      else
+        local dev; dev=$(losetup -f --show "$img") && { mount.exfat-fuse -o hard_remove "$dev" "$mnt" >/dev/null || { losetup -d "$dev"; false; }; }
+      fi ;;
+    fat32)
+      if kernel_has vfat; then mount -t vfat -o loop,utf8,shortname=mixed "$img" "$mnt"
+      else LIBGUESTFS_BACKEND=direct guestmount --format=raw -a "$img" -m /dev/sda:/:utf8,shortname=mixed -o hard_remove --pid-file "$mnt.pid" "$mnt"
+      fi ;;
+  esac
+}
+
+# unmount_fs FS DIR: unmounts what mount_fs mounted on DIR, once everything is on the image; quiet
+# when nothing is mounted there.
+unmount_fs() {
+  local fs=$1 mnt=$2
+  mountpoint -q "$mnt" 2>/dev/null || return 0
+  local dev; dev=$(findmnt -n -o SOURCE --target "$mnt" 2>/dev/null)
+  if [ -f "$mnt.pid" ]; then
+    local pid; pid=$(cat "$mnt.pid")
+    guestunmount -q "$mnt" || return 1
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+    rm -f "$mnt.pid"
+  else
+    umount "$mnt" 2>/dev/null || { sleep 1; umount "$mnt"; } || return 1
+  fi
+  [[ $fs == exfat && $dev == /dev/loop* ]] && losetup -d "$dev" 2>/dev/null
+  return 0
+}
+
+# map_drive FS DIR LETTER: maps the image's mount on DIR to LETTER: of the prefix. A FAT32 drive's
+# letter also names its image as the drive's device, from which Wine tells the file system; it reads
+# its drives when its server starts, so the server is stopped first.
+map_drive() {
+  local fs=$1 dir=$2 letter=${3,,}
+  ln -sfn "$dir/$fs" "$WINEPREFIX/dosdevices/$letter:"
+  if [ "$fs" = fat32 ]; then
+    ln -sfn "$dir/$fs.img" "$WINEPREFIX/dosdevices/$letter::"
+    "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null
+  fi
+  return 0
 }
 
 # make_image FS SIZE DIR LETTER: creates DIR/FS.img of SIZE, formats it with 4096-byte clusters,
@@ -29,27 +95,26 @@ make_image() {
   local img=$dir/$fs.img mnt=$dir/$fs
   rm -f "$img"; truncate -s "$size" "$img"; mkdir -p "$mnt"
   case $fs in
-    ext4) mkfs.ext4 -q -F -b 4096 -m 0 -O ^has_journal "$img" >/dev/null && mount -o loop "$img" "$mnt" ;;
-    ntfs) mkntfs -q -F -f -c 4096 "$img" >/dev/null 2>&1 && ntfs-3g "$img" "$mnt" ;;
-  esac || { echo "cannot make the $fs image"; return 1; }
-  ln -sfn "$mnt" "$WINEPREFIX/dosdevices/${letter,,}:"
+    ext4) mkfs.ext4 -q -F -b 4096 -m 0 -O ^has_journal "$img" >/dev/null ;;
+    ntfs) mkntfs -q -F -f -c 4096 "$img" >/dev/null 2>&1 ;;
+    exfat) mkfs.exfat -c 4096 "$img" >/dev/null ;;
+    fat32) mkfs.vfat -F 32 -S 512 -s 8 "$img" >/dev/null 2>&1 ;;
+  esac && mount_fs $fs "$img" "$mnt" || { echo "cannot make the $fs image"; return 1; }
+  map_drive $fs "$dir" "$letter"
 }
 
 # mount_image FS DIR LETTER: mounts an image made by make_image again and maps it.
 mount_image() {
   local fs=$1 dir=$2 letter=$3
-  case $fs in
-    ext4) mount -o loop "$dir/$fs.img" "$dir/$fs" ;;
-    ntfs) ntfs-3g "$dir/$fs.img" "$dir/$fs" ;;
-  esac && ln -sfn "$dir/$fs" "$WINEPREFIX/dosdevices/${letter,,}:"
+  mount_fs $fs "$dir/$fs.img" "$dir/$fs" && map_drive $fs "$dir" "$letter"
 }
 
 # release_image FS DIR LETTER: unmaps and unmounts, so that everything is on the image.
 release_image() {
-  local fs=$1 dir=$2 letter=$3
-  rm -f "$WINEPREFIX/dosdevices/${letter,,}:"
+  local fs=$1 dir=$2 letter=${3,,}
+  rm -f "$WINEPREFIX/dosdevices/$letter:" "$WINEPREFIX/dosdevices/$letter::"
   sync
-  umount "$dir/$fs" 2>/dev/null || { sleep 1; umount "$dir/$fs"; }
+  unmount_fs $fs "$dir/$fs"
 }
 
 # marker_bytes TAG SIZE: SIZE bytes made of the repeated marker "<TAG>" (no byte run of it occurs
