@@ -37,6 +37,9 @@ const size_t PrefixLength = wcslen(NameSweepPrefix);
 // The part after the last full stop, as in the deletion step's long name.
 constexpr size_t ExtensionLength = 3;
 const size_t ShortestName = PrefixLength + 1 + 1 + ExtensionLength;
+// The shortest name of all, with no capital before the full stop: the size of the smallest gap that
+// a sweep file can fill in a FAT folder (one long-name slot and the short name's).
+const size_t ShortestBareName = PrefixLength + 1 + ExtensionLength;
 // An index block of 4 KiB holds this many entries of the longest name.
 constexpr int64_t EntriesPerIndexBlock = 7;
 // The room for entries in an index block, and the bytes of an entry besides its name's characters.
@@ -54,6 +57,12 @@ constexpr size_t FolderNameCapitals = 8;
 constexpr int64_t FilesPerHolder = 128;
 // The length of their names: they only take records, so no longer than makes a drawn name rarely exist.
 constexpr size_t HeldNameLength = 24;
+// A sweep file of a single FAT directory slot has a short name of its own: this lead, capitals, "."
+// and three capitals.
+constexpr wchar_t SlotNameLead[] = L"~STU";
+constexpr size_t SlotNameCapitals = 4;
+// Such files made on a FAT drive for each destroyed name, for the slots that the sized ones leave.
+constexpr size_t SlotFilesPerName = 2;
 // Made files between two chances for the host to catch up.
 constexpr size_t FilesPerPump = 256;
 
@@ -113,7 +122,7 @@ bool RemoveUnmarkedEmptyHolder(const std::wstring& holder) {
 // sweep that crashed included. Only what the sweep can prove its own goes: an empty plain file of one
 // name and of the sweep's shape, and a folder of the holding folders' shape that carries its owner mark.
 void RemoveSweepFiles(const std::wstring& folder, TSweepRemoval& removal) {
-  VelForEachFound(folder + L"*" + NameSweepPrefix + L"*", [&](const WIN32_FIND_DATAW& found) {
+  VelForEachFound(folder + L"*" + SlotNameLead + L"*", [&](const WIN32_FIND_DATAW& found) {
     const std::wstring path = folder + found.cFileName;
     if (IsNameSweepFolderName(found.cFileName) && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       if (!HasOwnerMark(path)) {
@@ -213,6 +222,51 @@ std::vector<std::wstring> SweepLeads(const std::wstring& folder, const std::vect
   return leads;
 }
 
+// Whether the folder lies on a drive of the FAT family. There a freed name keeps its directory slots
+// (the long name's pieces, and the short name less its first letter) until a new name is put there,
+// and a new name goes into the first run of free slots long enough for it: longer names pass the
+// gaps that short names left.
+bool OnFatDrive(const std::wstring& folder) {
+  const TFileHandle handle(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  wchar_t system[MAX_PATH + 1] = {};
+  if (!handle || !GetVolumeInformationByHandleW(handle.Get(), nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1))
+    return false;
+  return _wcsnicmp(system, L"FAT", 3) == 0 || _wcsicmp(system, L"exFAT") == 0;
+}
+
+// The name of a sweep file of a single FAT directory slot.
+std::wstring SlotFileName() {
+  std::wstring name = SlotNameLead;
+  AppendCapitals(name, SlotNameCapitals);
+  name += L'.';
+  AppendCapitals(name, ExtensionLength);
+  return name;
+}
+
+bool IsSlotFileName(const std::wstring& name) {
+  const size_t lead = wcslen(SlotNameLead), dot = lead + SlotNameCapitals;
+  if (name.size() != dot + 1 + ExtensionLength || !name.starts_with(SlotNameLead)) return false;
+  for (size_t i = lead; i < name.size(); ++i)
+    if (i == dot ? name[i] != L'.' : !IsCapital(name[i])) return false;
+  return true;
+}
+
+// The lengths of the sweep files that take the slots of the destroyed names on a FAT drive: the
+// names' own lengths (a name takes as many slots as any other of its length), longest first, so that
+// each gap is filled by the longest name that fits it before shorter ones take its room. Then files
+// of a single slot (length 0 here) for what is left of the gaps: a gap that ran into the freed slot
+// of a one-letter name, say, keeps its last slot (the short name) after a name of its length.
+std::vector<size_t> FittedLengths(const std::vector<std::wstring>& destroyed, size_t longest) {
+  std::vector<size_t> lengths;
+  lengths.reserve(destroyed.size() * (1 + SlotFilesPerName));
+  for (const std::wstring& name : destroyed)
+    lengths.push_back(std::clamp(name.size(), ShortestBareName, std::max(longest, ShortestBareName)));
+  std::sort(lengths.rbegin(), lengths.rend());
+  lengths.resize(destroyed.size() * (1 + SlotFilesPerName), 0);
+  return lengths;
+}
+
 // The form under which a folder is noted: long, with its trailing backslash.
 std::wstring SweepKey(const std::wstring& folder) {
   std::wstring key = ItemLongForm(folder);
@@ -226,15 +280,16 @@ std::wstring NameSweepFileName(const std::wstring& lead, size_t length) {
   size_t room = std::min(lead.size(), length > ShortestName ? length - ShortestName : 0);
   if (room > 0 && room < lead.size() && IS_HIGH_SURROGATE(lead[room - 1])) --room;  // not half a character
   std::wstring name = lead.substr(0, room) + NameSweepPrefix;
-  AppendCapitals(name, std::max(length, name.size() + 1 + 1 + ExtensionLength) - name.size() - 1 - ExtensionLength);
+  AppendCapitals(name, std::max(length, name.size() + 1 + ExtensionLength) - name.size() - 1 - ExtensionLength);
   name += L'.';
   AppendCapitals(name, ExtensionLength);
   return name;
 }
 
 bool IsNameSweepFileName(const std::wstring& name) {
+  if (IsSlotFileName(name)) return true;
   const size_t prefix = name.rfind(NameSweepPrefix);
-  if (prefix == std::wstring::npos || name.size() < prefix + ShortestName) return false;
+  if (prefix == std::wstring::npos || name.size() < prefix + ShortestBareName) return false;
   const size_t dot = name.size() - 1 - ExtensionLength;
   for (size_t i = prefix + PrefixLength; i < name.size(); ++i)
     if (i == dot ? name[i] != L'.' : !IsCapital(name[i])) return false;
@@ -342,8 +397,12 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
                             const std::vector<std::wstring>& destroyed, std::vector<std::wstring>& warnings) {
   // First the files beside the destroyed names, then as many more of the folder's own as the room of
   // the names asks for (they sort after its entries), then those that only take freed records.
+  // On a FAT drive, last of the folder's own, those sized to the destroyed names.
   const std::vector<std::wstring> leads = SweepLeads(folder, destroyed);
-  inFolder = std::max(inFolder, static_cast<int64_t>(leads.size()));
+  const size_t longest = LongNameLength(folder);
+  const std::vector<size_t> fitted = OnFatDrive(folder) ? FittedLengths(destroyed, longest) : std::vector<size_t>();
+  inFolder = std::max(inFolder, static_cast<int64_t>(leads.size())) + static_cast<int64_t>(fitted.size());
+  const size_t fittedFrom = static_cast<size_t>(inFolder) - fitted.size();
   count = std::max(count, inFolder);
   // Every file is deleted when its handle closes, also when the process dies in the middle.
   std::vector<TFileHandle> files;
@@ -351,7 +410,6 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
   // The folders that hold the files beyond the folder's own; RemoveSweepFiles takes them away.
   int64_t holders = 0;
   std::wstring into = folder;
-  const size_t longest = LongNameLength(folder);
   DWORD error = ERROR_SUCCESS;
   for (int attempts = 0; static_cast<int64_t>(files.size()) < count;) {
     const size_t made = files.size();
@@ -371,9 +429,11 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
       ++holders;
       into = holder;
     }
-    const std::wstring name = beyond >= 0         ? NameSweepFileName({}, HeldNameLength)
-                              : made < leads.size() ? NameSweepFileName(leads[made], longest)
-                                                    : NameSweepFileName({}, longest);
+    const std::wstring name = beyond >= 0          ? NameSweepFileName({}, HeldNameLength)
+                              : made < leads.size()  ? NameSweepFileName(leads[made], longest)
+                              : made >= fittedFrom   ? (fitted[made - fittedFrom] == 0 ? SlotFileName()
+                                                                                           : NameSweepFileName({}, fitted[made - fittedFrom]))
+                                                     : NameSweepFileName({}, longest);
     TFileHandle file = MakeSweepFile(into + name, error);
     if (!file) {
       if (error == ERROR_FILE_EXISTS && ++attempts < NameAttempts) continue;

@@ -14,12 +14,13 @@ extern const wchar_t NameSweepPrefix[];
 
 // A sweep file's name of the given length: the lead (the name of an entry of the folder, after which
 // the file's entry sorts; cut where the length asks for it), the prefix, random capitals, "." and
-// three random capitals (the shape of the deletion step's long name). Never shorter than the lead
-// with the prefix, one capital, ".", three capitals.
+// three random capitals (the shape of the deletion step's long name). Never shorter than the prefix
+// with ".", three capitals, and with a lead, never without one capital before the full stop.
 std::wstring NameSweepFileName(const std::wstring& lead, size_t length);
 
-// True for a name that NameSweepFileName can give: a crash in the middle of a sweep leaves files of
-// this name, which the next sweep of the folder removes.
+// True for a name that NameSweepFileName can give, or of the short shape of the files that take
+// single directory slots on a FAT drive ("~STU", four capitals, ".", three capitals): a crash in the
+// middle of a sweep leaves files of these names, which the next sweep of the folder removes.
 bool IsNameSweepFileName(const std::wstring& name);
 
 // The name of a folder that a sweep makes to hold files: the prefix, "-" and eight random capitals.

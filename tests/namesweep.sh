@@ -4,7 +4,8 @@
 # with --no-name-sweep (what the deletion step alone leaves, shown) and with the sweep (no name may be
 # left in the freed file records, and what stays elsewhere is shown with the reason); the files that
 # were not shredded must be there unchanged, names included. On ext4 (with its journal) what is left
-# is shown with the reason. Also: a run killed during its sweep, then a run in
+# is shown with the reason. On FAT32 and exFAT the freed directory entries are read raw and through
+# fls (below). Also: a run killed during its sweep, then a run in
 # the same folder; and a drive that cannot be written, whose sweep is a warning, not a failure.
 # Argument: the build directory.
 set -u
@@ -35,7 +36,8 @@ case_tree() {
   add_gone QZtreeTop/QZtreeDirA/QZtreeDirB "QZtree file three.doc"
   add_gone QZtreeTop/.QZtreeHidden "QZtree hidden four.doc"
   # The folders go with the tree: only the top one is named.
-  printf 'X:\\QZtreeTop\n' > "$WORK/items"
+  grep -v '^X:\\QZtreeTop\\' "$WORK/items" > "$WORK/items.other"
+  { cat "$WORK/items.other"; printf 'X:\\QZtreeTop\n'; } > "$WORK/items"
   printf '%s\n' QZtreeTop QZtreeDirA QZtreeDirB .QZtreeHidden >> "$WORK/gone"
   add_kept . "kept beside the tree.txt"
 }
@@ -75,10 +77,32 @@ case_large() {
 
 snapshot() { (cd "$mnt" && while read -r path; do md5sum "$path"; done < "$WORK/kept"); }
 
+# left_on_fat FS: writes to $WORK/left what the FAT32 or exFAT image keeps of the shredded names, as
+# names_on prints it: in its directory entries, freed or not, read raw ("long-name", "piece",
+# "short-name", see dirslots.pl), anywhere as a whole ("other"), and among the deleted names that The
+# Sleuth Kit lists ("fls"). The names of the files that were not shredded must be among those that it
+# lists; the last write of each freed entry of a one-letter name, the deletion step's last name, goes
+# to $WORK/stamps.
+left_on_fat() {
+  local fs=$1 image=$WORK/$1.img name
+  perl "$(dirname "$0")/support/dirslots.pl" "$image" "$WORK/gone" > "$WORK/slots" || fail "$fs: cannot read the image"
+  fls -f $fs -r -p "$image" > "$WORK/fls" 2>&1 || fail "$fs: fls cannot read the image: $(head -n 1 "$WORK/fls")"
+  sed 's|^[^:]*:[[:space:]]*||; s|.*/||' "$WORK/fls" | grep -x -v -F -f - "$WORK/keptnames" > "$WORK/lost"
+  [ -s "$WORK/lost" ] && fail "$fs $case: fls does not list $(wc -l < "$WORK/lost") files that were not shredded: $(head -n 3 "$WORK/lost" | tr '\n' ' ')"
+  grep '^stamp' "$WORK/slots" | cut -f2 > "$WORK/stamps"
+  {
+    grep '^left' "$WORK/slots" | cut -f2,3
+    names_on "$image" "$WORK/gone" | cut -f1 | sed 's/$/\tother/'
+    fls -f $fs -r -d -p "$image" 2>/dev/null | sed 's|^[^:]*:[[:space:]]*||; s|.*/||' | grep -x -F -f "$WORK/gone" | sed 's/$/\tfls/'
+  } | perl -CS -ne 'chomp; my ($name, $where) = split /\t/; push @{$at{$name}}, split / /, $where;
+      END { print "$_\t", join(" ", map { "$_:1" } @{$at{$_}}), "\n" for sort keys %at }' > "$WORK/left"
+}
+
 # run_case FS CASE SWEEP: plants the case on a fresh image, shreds it (SWEEP is "sweep" or
-# "no-sweep") and scans the image; leaves what is left in $WORK/left.
+# "no-sweep") and scans the image; leaves what is left in $WORK/left. CASE may name several cases,
+# joined by "+", which share one image.
 run_case() {
-  local fs=$1 case=$2 sweep=$3 out rc before items=()
+  local fs=$1 case=$2 sweep=$3 out rc before items=() one
   : > "$WORK/items"; : > "$WORK/gone"; : > "$WORK/kept"
   mnt=$WORK/$fs
   make_image $fs 64M "$WORK" $letter || exit 1
@@ -86,7 +110,7 @@ run_case() {
     # With its journal, as mkfs makes ext4 by default (make_image leaves it out).
     umount "$mnt" && mkfs.ext4 -q -F -b 4096 "$WORK/ext4.img" && mount -o loop "$WORK/ext4.img" "$mnt" || exit 1
   fi
-  "case_$case"
+  for one in ${case//+/ }; do "case_$one"; done
   sync
   before=$(snapshot)
   mapfile -t items < "$WORK/items"
@@ -98,15 +122,24 @@ run_case() {
   else
     ! grep -q 'names swept' <<<"$out" || fail "$fs $case: --no-name-sweep swept: $(tail -n 1 <<<"$out")"
   fi
+  if [[ $fs == *fat* ]]; then
+    # And one file without the sweep, whose last entry stays to show its stamp.
+    mkdir "$mnt/stamp" && printf 'x\n' > "$mnt/stamp/stamped.txt" &&
+      brisan_cli --no-name-sweep shred 'X:\stamp\stamped.txt' >/dev/null 2>&1 || fail "$fs: cannot shred stamp\\stamped.txt"
+  fi
   [ "$(snapshot)" = "$before" ] || fail "$fs $case: a file that was not shredded changed"
   [ -z "$(find "$mnt" -name '~STUsweep*')" ] || fail "$fs $case: sweep files stay: $(find "$mnt" -name '~STUsweep*' | head -n 3)"
   release_image $fs "$WORK" $letter
   : > "$WORK/journal"
   [ "$fs" = ext4 ] && debugfs -R 'blocks <8>' "$WORK/ext4.img" > "$WORK/journal" 2>/dev/null
-  names_on "$WORK/$fs.img" "$WORK/gone" "$WORK/journal" > "$WORK/left"
   sed 's|.*/||' "$WORK/kept" > "$WORK/keptnames"
-  [ "$(names_on "$WORK/$fs.img" "$WORK/keptnames" | wc -l)" -eq "$(wc -l < "$WORK/keptnames")" ] ||
-    fail "$fs $case: a name of a file that was not shredded is missing from the image"
+  if [[ $fs == *fat* ]]; then
+    left_on_fat $fs
+  else
+    names_on "$WORK/$fs.img" "$WORK/gone" "$WORK/journal" > "$WORK/left"
+    [ "$(names_on "$WORK/$fs.img" "$WORK/keptnames" | wc -l)" -eq "$(wc -l < "$WORK/keptnames")" ] ||
+      fail "$fs $case: a name of a file that was not shredded is missing from the image"
+  fi
   echo "$fs $case, $sweep: $(wc -l < "$WORK/left") of $(wc -l < "$WORK/gone") shredded names left$(
     [ -s "$WORK/left" ] && printf ' (%s)' "$(cut -f2 "$WORK/left" | tr '\n' ' ' | sed 's/ $//')")"
 }
@@ -137,6 +170,31 @@ done
 
 run_case ext4 folder sweep
 echo "  (ext4: the journal keeps copies of the folder's blocks as they were, which no program can reach)"
+
+# FAT32 and exFAT, every case but the large one on one image (a FAT32 drive may be mounted in an
+# appliance that takes long to start and writes slowly). A freed directory entry keeps its piece of
+# the name until a new name is put there, and the sweep must reach every one. The entry of the deletion
+# step's last name keeps the 1980 stamp where the driver writes it (one file is shredded without the
+# sweep, which would take its entry).
+# Wine cannot tell an exFAT drive from its device and calls it NTFS, so there the sweep cannot know
+# that it sweeps a FAT drive: what it leaves is shown, not judged.
+for fs in fat32 exfat; do
+  if ! can_mount $fs; then echo "$fs: not run, this machine cannot mount it: $CANNOT_MOUNT"; continue; fi
+  run_case $fs folder+tree+lengths+unicode+middle sweep
+  if [ $fs = exfat ]; then
+    echo "  (exfat: Wine calls the drive NTFS, so the sweep does not size its names to FAT's slots)"
+  elif [ -s "$WORK/left" ]; then
+    fail "$fs: names left: $(head -n 3 "$WORK/left" | tr '\n' ' ')"
+  fi
+  [ -s "$WORK/stamps" ] || fail "$fs: no freed entry of a one-letter file"
+  echo "$fs: freed entries of one-letter files, last written: $(sort "$WORK/stamps" | uniq -c | tr '\n' ' ')"
+  if [ $fs = fat32 ]; then
+    echo "  (fat32: Linux's vfat driver writes a file's times to its entry when it writes the file back, which a file"
+    echo "   deleted at once never is; Windows writes them to the entry when they are set)"
+  elif grep -q -v -x '1980-01-01 00:00:00' "$WORK/stamps"; then
+    fail "$fs: a one-letter file was not stamped 1980"
+  fi
+done
 
 # Killed during the sweep: what is left are empty files of the sweep's shape and the folders that hold
 # them at most, and the next run that sweeps the folder removes them.

@@ -27,6 +27,7 @@ TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   // of an entry, and a holding folder with more of them.
   for (const size_t length : {size_t{240}, size_t{0}}) WriteFileText(dir / NameSweepFileName({}, length), "");
   WriteFileText(dir / NameSweepFileName(L"kept letter.txt", 240), "");
+  WriteFileText(dir / L"~STUQWER.TYU", "");  // of a single FAT directory slot
   const std::wstring holder = NameSweepFolderName();
   MakeDir(dir / holder);
   ASSERT_TRUE(ShredderSupport::WriteOwnerMark(dir / holder));
@@ -41,9 +42,10 @@ TEST(NameSweep, RemovesWhatACrashedSweepLeftAndNothingThatOnlyLooksLikeIt) {
   // contents, a folder of a file's shape, a file of a holding folder's shape, a folder of a holding
   // folder's shape without a sweep's mark (with somebody's file and a sweep file in it).
   const std::vector<std::wstring> others = {
-      L"~stusweepABCD.EFG",     L"~STUsweepWxyz.EFG",   L"~STUsweepABCD.EF",   L"~STUsweep.EFG",
+      L"~stusweepABCD.EFG",     L"~STUsweepWxyz.EFG",   L"~STUsweepABCD.EF",   L"~STUsweep1.EFG",
       L"~STUsweepABCDEFG",      L"x~STUsweepABCD.EFGH", L"~STUsweepWITHDATA.TXT", L"~STUsweepFOLDER.DIR",
-      L"~STUsweep-FILEFILE",    L"~STUsweep-SOMEBODY",  L"~STUsweep-FORGEDMK"};
+      L"~STUsweep-FILEFILE",    L"~STUsweep-SOMEBODY",  L"~STUsweep-FORGEDMK",    L"~STUABCDE.FGH",
+      L"~STUAB1D.EFG",          L"~STUzxcv.bnm"};
   for (const std::wstring& name : others) {
     if (name == L"~STUsweepFOLDER.DIR" || name == L"~STUsweep-SOMEBODY" || name == L"~STUsweep-FORGEDMK")
       MakeDir(dir / name);
