@@ -288,6 +288,14 @@ bool TShredder::OpenFreeSpaceRun(TFreeSpaceRun& run) {
     RemoveRunFolder(run.Folder);
     return false;
   }
+  // The owner mark was given a cluster of the free space and fills only its start; no filler reaches
+  // the rest, which still holds what was deleted there.
+  const std::wstring mark = run.Folder + L"\\" + OwnerMarkName;
+  if (!OverwriteSlackOf(mark, SlackClusterSizeOf(mark))) {
+    run.Lock.Reset();
+    RemoveRunFolder(run.Folder);
+    return false;
+  }
   return true;
 }
 

@@ -75,14 +75,15 @@ unmount_fs() {
   return 0
 }
 
-# map_drive FS DIR LETTER: maps the image's mount on DIR to LETTER: of the prefix. A FAT32 drive's
-# letter also names its image as the drive's device, from which Wine tells the file system; it reads
-# its drives when its server starts, so the server is stopped first.
+# map_drive FS DIR LETTER [NAME]: maps the image's mount on DIR/NAME (NAME is FS unless given) to
+# LETTER: of the prefix. A FAT32 drive's letter also names its image, DIR/NAME.img, as the drive's
+# device, from which Wine tells the file system; it reads its drives when its server starts, so the
+# server is stopped first.
 map_drive() {
-  local fs=$1 dir=$2 letter=${3,,}
-  ln -sfn "$dir/$fs" "$WINEPREFIX/dosdevices/$letter:"
+  local fs=$1 dir=$2 letter=${3,,} name=${4:-$1}
+  ln -sfn "$dir/$name" "$WINEPREFIX/dosdevices/$letter:"
   if [ "$fs" = fat32 ]; then
-    ln -sfn "$dir/$fs.img" "$WINEPREFIX/dosdevices/$letter::"
+    ln -sfn "$dir/$name.img" "$WINEPREFIX/dosdevices/$letter::"
     "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null
   fi
   return 0
