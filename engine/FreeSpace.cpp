@@ -288,14 +288,6 @@ bool TShredder::OpenFreeSpaceRun(TFreeSpaceRun& run) {
     RemoveRunFolder(run.Folder);
     return false;
   }
-  // The owner mark was given a cluster of the free space and fills only its start; no filler reaches
-  // the rest, which still holds what was deleted there.
-  const std::wstring mark = run.Folder + L"\\" + OwnerMarkName;
-  if (!OverwriteSlackOf(mark, SlackClusterSizeOf(mark))) {
-    run.Lock.Reset();
-    RemoveRunFolder(run.Folder);
-    return false;
-  }
   return true;
 }
 
@@ -324,18 +316,27 @@ bool TShredder::FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent) {
   return true;
 }
 
-bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run) {
+bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run, bool filled) {
   // Fillers first, then the record tree; the lock goes before the folder, empty by then, goes last.
   const std::wstring records = run.Folder + L"\\" + RecordsName;
   const bool removed = RemoveFillers(run) &&
                        (GetFileAttributesW(records.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveRunTree(records));
+  // The owner mark was given a cluster of the free space and fills only its start; no filler reached
+  // the rest, which still holds what was deleted there. Written last, while the lock is held (the mark
+  // cannot be read meanwhile, and a run that started then would take the folder for somebody's), and
+  // only after a fill that went through: a run that failed has overwritten nothing it could vouch for.
+  const std::wstring mark = run.Folder + L"\\" + OwnerMarkName;
+  const bool markCleared =
+      !removed || !filled ||
+      Guarded([&] { return OverwriteSlackOf(mark, SlackClusterSizeOf(mark)); }, L"Cannot overwrite the slack space of %1",
+              mark) == srSuccess;
   run.Lock.Reset();
   if (!removed) return false;
   if (!RemoveRunFolder(run.Folder)) {
     NoteFailure(L"Cannot remove the folder %1", run.Folder, GetLastError());
     return false;
   }
-  return true;
+  return markCleared;
 }
 
 TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent) {
@@ -360,7 +361,7 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
   // The fillers fill the drive: they go whatever happened (an exception of any kind included), and
   // where they cannot, the drive is left full, which is a failure whatever the run came to.
   const std::wstring runReason = FFailureReason;
-  const bool closed = CloseFreeSpaceRun(run);
+  const bool closed = CloseFreeSpaceRun(run, filled == srSuccess);
   if (closed) FFailureReason = runReason;
   if (!closed || filled == srError) {
     FFreeSpaceReserve = 0;

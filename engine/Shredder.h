@@ -362,9 +362,10 @@ private:
   // The two rounds of fillers and the record tree, with the progress shown unless silent; false when
   // a step failed. Throws the user's cancel.
   bool FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent);
-  // Removes everything the run made, its folder last; false (with the reason noted) when something
-  // stays.
-  bool CloseFreeSpaceRun(TFreeSpaceRun& run);
+  // Removes everything the run made, its folder last; after a fill that went through (`filled`), the
+  // rest of the owner mark's cluster is overwritten first. False (with the reason noted) when
+  // something stays or that overwrite failed.
+  bool CloseFreeSpaceRun(TFreeSpaceRun& run, bool filled);
   // Fills the drive with fillers of the size (the last one until the drive refuses), each overwritten
   // with the method; false when a step failed. Throws the user's cancel.
   bool FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize);
