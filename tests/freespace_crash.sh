@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# free-space on real ext4 and NTFS images when things go wrong: the program is killed (SIGKILL to its
+# free-space on real ext4, NTFS, exFAT and FAT32 images when things go wrong: the program is killed (SIGKILL to its
 # Wine process) while the drive fills, while a filler is overwritten, while the fillers are removed
 # and (NTFS) once the tree that takes the free file records is growing; the next run must give the
 # drive's free space back and leave nothing behind. Two runs at once on one drive: the second fails
@@ -30,7 +30,7 @@ free_and_tables() {
 }
 run_folder() { find "$1" -maxdepth 1 -name '~STUfree*.tmp' | head -n 1; }
 # The folder of the run that is going on: the one whose lock is there.
-live_folder() { local lock; lock=$(find "$1" -maxdepth 2 -name '~STUlock' | head -n 1); [ -n "$lock" ] && dirname "$lock"; }
+live_folder() { local lock; lock=$(find "$1" -maxdepth 2 -name '~STUlock' 2>/dev/null | head -n 1); [ -n "$lock" ] && dirname "$lock"; }
 # Anything in the root but the run's folder and what the test made.
 strays() { find "$1" -mindepth 1 -maxdepth 1 ! -name 'lost+found' ! -name kept ! -name '~STUfree*.tmp'; }
 
@@ -61,7 +61,8 @@ kill_when() {
   [ -z "$(strays "$mnt")" ] || fail "$fs: killed $what, the run left $(strays "$mnt") outside its folder"
 }
 
-for fs in ext4 ntfs; do
+for fs in ext4 ntfs exfat fat32; do
+  if ! can_mount $fs; then echo "$fs: not run, this machine cannot mount it: $CANNOT_MOUNT"; continue; fi
   make_image $fs 64M "$WORK" $letter || exit 1
   mnt=$WORK/$fs
   mkdir -p "$mnt/kept"; head -c 100000 /dev/urandom > "$mnt/kept/data.bin"
@@ -94,7 +95,9 @@ for fs in ext4 ntfs; do
   # cancelled (35 passes outlast the second run's start on any machine), and then leaves nothing.
   brisan_cli --method gutmann free-space $letter: > "$WORK/first.txt" 2>&1 &
   first=$!
-  for _ in $(seq 1 1000); do [ -n "$(live_folder "$mnt")" ] && break; sleep 0.01; done
+  # A drive in an appliance may take many seconds to show the first run's lock.
+  for _ in $(seq 1 6000); do [ -n "$(live_folder "$mnt")" ] && break; sleep 0.01; done
+  [ -n "$(live_folder "$mnt")" ] || fail "$fs: the first run took no lock within a minute"
   out=$(brisan_cli --method zeros free-space $letter: 2>&1); rc=$?
   echo "$fs: second run: $out"
   [ $rc -eq 1 ] || fail "$fs: the second run exited $rc: $out"
