@@ -174,8 +174,8 @@ echo "  (ext4: the journal keeps copies of the folder's blocks as they were, whi
 # FAT32 and exFAT, every case but the large one on one image (a FAT32 drive may be mounted in an
 # appliance that takes long to start and writes slowly). A freed directory entry keeps its piece of
 # the name until a new name is put there, and the sweep must reach every one. The entry of the deletion
-# step's last name keeps the 1980 stamp where the driver writes it (one file is shredded without the
-# sweep, which would take its entry).
+# step's last name keeps the 1980 stamp where the driver writes times when they are set (exfat-fuse;
+# one file is shredded without the sweep, which would take its entry).
 # Wine cannot tell an exFAT drive from its device and calls it NTFS, so there the sweep cannot know
 # that it sweeps a FAT drive: what it leaves is shown, not judged.
 for fs in fat32 exfat; do
@@ -188,8 +188,8 @@ for fs in fat32 exfat; do
   fi
   [ -s "$WORK/stamps" ] || fail "$fs: no freed entry of a one-letter file"
   echo "$fs: freed entries of one-letter files, last written: $(sort "$WORK/stamps" | uniq -c | tr '\n' ' ')"
-  if [ $fs = fat32 ]; then
-    echo "  (fat32: Linux's vfat driver writes a file's times to its entry when it writes the file back, which a file"
+  if [ $fs = fat32 ] || kernel_has $fs; then
+    echo "  ($fs: Linux's own driver writes a file's times to its entry when it writes the file back, which a file"
     echo "   deleted at once never is; Windows writes them to the entry when they are set)"
   elif grep -q -v -x '1980-01-01 00:00:00' "$WORK/stamps"; then
     fail "$fs: a one-letter file was not stamped 1980"
