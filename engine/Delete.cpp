@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/EngineSupport.h"
@@ -10,6 +13,7 @@
 #include "engine/Shredder.h"
 #include "base/Exception.h"
 #include "base/Handles.h"
+#include "base/Text.h"
 #include "util/ItemPath.h"
 #include "util/VelFileIterator_U.h"
 #include "util/VelGeneral.h"
@@ -34,6 +38,50 @@ std::wstring FolderOf(const std::wstring& name) {
   const size_t delimiter = name.find_last_of(L"\\:");
   return delimiter == std::wstring::npos ? std::wstring() : name.substr(0, delimiter + 1);
 }
+
+// Wine's own form of the folder's host path (\\?\unix/.../), in which a name is looked up as it is
+// written; empty elsewhere (Windows) and for a folder that has none.
+std::wstring HostFormOf(const std::wstring& folder) {
+  using TUnixNameOf = char*(CDECL*)(const wchar_t*);
+  static const auto unixNameOf = reinterpret_cast<TUnixNameOf>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixNameOf || folder.empty()) return {};
+  const auto release = [](char* name) { HeapFree(GetProcessHeap(), 0, name); };
+  const std::unique_ptr<char, decltype(release)> unixName(unixNameOf(folder.c_str()), release);
+  if (!unixName) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, unixName.get(), -1, nullptr, 0);
+  if (length <= 1) return {};
+  std::wstring hostPath(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, unixName.get(), -1, hostPath.data(), length);
+  hostPath.pop_back();  // the terminator
+  // A backslash in a host name would read as a delimiter.
+  if (hostPath.front() != L'/' || hostPath.find(L'\\') != std::wstring::npos) return {};
+  if (hostPath.back() != L'/') hostPath += L'/';
+  return L"\\\\?\\unix" + hostPath;
+}
+
+// A folder in which the names that the deletion step gives are looked up as they are written. Wine
+// looks up a name that does not exist by reading the whole folder for it in any case, which, a few
+// times for each file, cost more than the file's overwrite in a folder of thousands; in the host form
+// of a path it looks the name up as written. Those names are the step's own, so no other case of them
+// is meant. Elsewhere (Windows), and for a path too long for the host form, the path as it is.
+class TExactFolder {
+public:
+  TExactFolder(std::wstring folder, std::wstring hostForm) : FFolder(std::move(folder)), FHostForm(std::move(hostForm)) {}
+
+  // The path of the name in the folder, in the host form where Wine takes a path that long (it refuses
+  // one from about 256 bytes or 260 characters on).
+  std::wstring PathOf(const std::wstring& name) const {
+    constexpr size_t CharacterLimit = 250, ByteLimit = 240;
+    if (FHostForm.empty() || FHostForm.size() + name.size() > CharacterLimit) return FFolder + name;
+    std::wstring path = FHostForm + name;
+    return Utf8Of(path).size() <= ByteLimit ? path : FFolder + name;
+  }
+
+private:
+  std::wstring FFolder;
+  std::wstring FHostForm;
+};
 
 // The long name in the folder, cut as a path of the usual form would be cut to stay within 260
 // characters (the \\?\ prefix does not count), so the names are the same whichever form the folder has.
@@ -154,24 +202,27 @@ std::wstring TShredder::WipeName(const std::wstring& name, const TMoveItem& move
   const std::wstring folder = FolderOf(name);
   const std::wstring own = name.substr(folder.size());
   NoteNameToSweep(folder, own);
+  // The names below are the step's own: each is moved to, and looked for, as it is written.
+  const TExactFolder exact(folder, HostFormOfFolder(folder));
   const std::wstring randomName = FirstFreeRandomName(own, [&](const std::wstring& candidate) {
     if (SameName(candidate, own)) return TNameTry::Taken;
-    const std::wstring to = folder + candidate;
+    const std::wstring to = exact.PathOf(candidate);
     if (move(name, to)) return TNameTry::Free;
     return TakenByAFile(to) ? TNameTry::Taken : TNameTry::Refused;
   });
-  const std::wstring named = randomName.empty() ? name : folder + randomName;
-  const std::wstring longPath = LongPathIn(folder);
-  if (!move(named, longPath)) return named;
+  const std::wstring namedOwn = randomName.empty() ? own : randomName;
+  const std::wstring named = randomName.empty() ? name : exact.PathOf(randomName);
+  const std::wstring longOwn = LongPathIn(folder).substr(folder.size());
+  const std::wstring longPath = exact.PathOf(longOwn);
+  if (!move(named, longPath)) return folder + namedOwn;
   // On to the first one-letter name that no file has; with all 26 taken, back to where it came from.
-  const std::wstring namedOwn = named.substr(folder.size());
   for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
-    const std::wstring oneLetter = folder + letter;
+    const std::wstring oneLetter = exact.PathOf(std::wstring(1, letter));
     if (SameName(namedOwn, std::wstring(1, letter))) continue;
-    if (move(longPath, oneLetter)) return oneLetter;
-    if (!TakenByAFile(oneLetter)) return longPath;
+    if (move(longPath, oneLetter)) return folder + letter;
+    if (!TakenByAFile(oneLetter)) return folder + longOwn;
   }
-  return move(longPath, named) ? named : longPath;
+  return move(longPath, named) ? folder + namedOwn : folder + longOwn;
 }
 
 TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, TFileHandle file) {
@@ -188,7 +239,7 @@ TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, TFileHa
     const DWORD error = GetLastError();
     file.Reset();  // the file goes when its last handle closes
     SetLastError(error);
-    return RemovalResult(accepted, L"Cannot delete %1", current);
+    return RemovalResult(accepted, L"Cannot delete %1", current, current != name);
   } catch (const std::exception& e) {
     NoteFailure(L"Cannot delete %1", current, ExceptionText(e));
     FLeftAs = ItemDisplayForm(current);
@@ -252,26 +303,40 @@ TShredResult TShredder::RemovalResultOf(const TRemoval& removal, const std::wstr
   return srError;
 }
 
-TShredResult TShredder::RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path) {
+TShredResult TShredder::RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path,
+                                      bool ownName) {
   if (!accepted) {
     NoteFailure(failureText, path, GetLastError());
     FLeftAs = ItemDisplayForm(path);
     return srError;
   }
-  return StillThere(path);
+  return StillThere(path, ownName);
 }
 
-TShredResult TShredder::StillThere(const std::wstring& path) {
+TShredResult TShredder::StillThere(const std::wstring& path, bool ownName) {
   // A deletion that the system accepted while another program holds the file (with delete sharing)
   // only happens when that program lets go; until then the item is there, under this name.
   // A name waiting for deletion answers "access denied", not "not found".
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  std::wstring lookup = path;
+  if (ownName) {
+    const std::wstring folder = FolderOf(path);
+    lookup = TExactFolder(folder, HostFormOfFolder(folder)).PathOf(path.substr(folder.size()));
+  }
+  if (GetFileAttributesW(lookup.c_str()) == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return srSuccess;
   }
   NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
   FLeftAs = ItemDisplayForm(path);
   return srError;
+}
+
+std::wstring TShredder::HostFormOfFolder(const std::wstring& folder) {
+  // Outside an operation nothing is kept, so every answer is fresh.
+  if (FOperationDepth == 0) return HostFormOf(folder);
+  const auto known = FHostForms.find(folder);
+  if (known != FHostForms.end()) return known->second;
+  return FHostForms[folder] = HostFormOf(folder);
 }
 
 size_t ShredderSupport::LongNameLength(const std::wstring& folder) {

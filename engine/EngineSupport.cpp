@@ -65,7 +65,7 @@ bool OpensUnderAnotherName(const std::wstring& path, DWORD* names) {
 
 }  // namespace
 
-bool OpensUnderAnotherName(HANDLE file, const std::wstring& path) {
+bool OpensUnderAnotherName(HANDLE file, const std::wstring& path, TFolderPaths* folderPaths) {
   const std::wstring opened = FinalPathOf(file);
   if (opened.empty()) return false;
   const std::wstring item = ItemLongForm(path);
@@ -75,8 +75,18 @@ bool OpensUnderAnotherName(HANDLE file, const std::wstring& path) {
   const TFindHandle search(cut != std::wstring::npos && cut >= root && cut + 1 < item.size()
                                ? FindFirstFileW(item.c_str(), &found)
                                : INVALID_HANDLE_VALUE);
-  const TFileHandle parent = search ? OpenForQuery(item.substr(0, cut + 1), 0) : TFileHandle();
-  std::wstring expected = parent ? FinalPathOf(parent.Get()) : std::wstring();
+  std::wstring expected;
+  if (search) {
+    const std::wstring folder = item.substr(0, cut + 1);
+    const auto known = folderPaths ? folderPaths->find(folder) : TFolderPaths::iterator();
+    if (folderPaths && known != folderPaths->end()) {
+      expected = known->second;
+    } else {
+      const TFileHandle parent = OpenForQuery(folder, 0);
+      if (parent) expected = FinalPathOf(parent.Get());
+      if (folderPaths) folderPaths->emplace(folder, expected);
+    }
+  }
   // A root, or a folder that cannot say where it is: the path's own text is all there is to compare.
   if (expected.empty()) return !SameName(opened, LongElementsOf(item));
   // The name the path gives must be the entry's own (long or short): a name that the system does not

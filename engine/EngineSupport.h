@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace ShredderSupport {
@@ -64,7 +65,11 @@ DWORD NameCountOf(const std::wstring& path);
 // shows as a plain file; on a drive that tells case apart, names are compared with their case), or the
 // path's name is one that the system does not tell apart from another (Wine opens "name" for "name ").
 // Where the system cannot say which path it opened, nothing can be told and the answer is false.
-bool OpensUnderAnotherName(HANDLE file, const std::wstring& path);
+// Where folderPaths is given, a folder's full path is read from it, or read once and kept there: a
+// folder that was later replaced by a link makes the file's path differ from the kept one, so a
+// kept path can make a file count as opened under another name, never the other way round.
+using TFolderPaths = std::map<std::wstring, std::wstring>;
+bool OpensUnderAnotherName(HANDLE file, const std::wstring& path, TFolderPaths* folderPaths = nullptr);
 
 // What the path is, as far as following it goes. Every directory reparse point counts as a link: the
 // engine never walks into one. A file reparse point counts only when its tag says that it stands for

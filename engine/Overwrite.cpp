@@ -72,6 +72,8 @@ TShredder::TOperationScope::~TOperationScope() {
   if (--FShredder.FOperationDepth == 0) {
     FShredder.FClusterSizes.clear();
     FShredder.FShortFolders.clear();
+    FShredder.FFolderPaths.clear();
+    FShredder.FHostForms.clear();
   }
 }
 
@@ -266,7 +268,7 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
     NoteFailure(L"Cannot open %1 for overwriting", itemname, GetLastError());
     return false;
   }
-  if (!device && !checkFirst && OpensUnderAnotherName(file.Get(), itemname)) {
+  if (!device && !checkFirst && OpensUnderAnotherName(file.Get(), itemname, FOperationDepth > 0 ? &FFolderPaths : nullptr)) {
     NoteFailure(DisguisedLinkText, itemname);
     return false;
   }

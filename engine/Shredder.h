@@ -447,14 +447,19 @@ private:
   TShredResult EmptyStampAndDelete(const std::wstring& file);
   // The result of a removal of the path: when the system refused it, the failure (the text with the
   // system's reason) and the item left under that name; else StillThere.
-  TShredResult RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path);
+  TShredResult RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path,
+                             bool ownName = false);
   // The result of the guarded removal of the path (the text, "%1" the path, says what failed where the
   // system refused): when it was removed, StillThere; else the failure, with the item left under that name.
   TShredResult RemovalResultOf(const ShredderSupport::TRemoval& removal, const std::wstring& failureText,
                                const std::wstring& path);
   // srSuccess when the path names nothing after a deletion that the system accepted; else the
-  // failure, with the item left under that name.
-  TShredResult StillThere(const std::wstring& path);
+  // failure, with the item left under that name. A name that the deletion step gave (ownName) is
+  // looked for as it is written, in no other case.
+  TShredResult StillThere(const std::wstring& path, bool ownName = false);
+  // Wine's own form of the folder's host path, in which a name is looked up as it is written (see
+  // Delete.cpp); empty elsewhere.
+  std::wstring HostFormOfFolder(const std::wstring& folder);
 
   // Each filler writes the first `used` bytes of the block (used <= its length).
   void FillZeros(TShredBlock& block, size_t used);
@@ -513,4 +518,6 @@ private:
   TNameSweepResult FSweptBeforeRemoval;  // what the sweeps of destroyed folders did since the last SweepNames
   std::map<wchar_t, uint32_t> FClusterSizes;  // by drive letter, for the current operation only
   std::map<std::wstring, std::wstring> FShortFolders;  // short forms by folder, for the current operation only
+  ShredderSupport::TFolderPaths FFolderPaths;  // full paths by folder, for the current operation only
+  std::map<std::wstring, std::wstring> FHostForms;  // Wine's host forms by folder, for the current operation only
 };
