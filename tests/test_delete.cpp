@@ -110,6 +110,30 @@ TEST(DeleteFileOrDir, AFileThatCannotBeDeletedEndsUpEmptyUnderTheNextFreeOneLett
   EXPECT_EQ(shredder.LeftAs(), dir / L"c");
 }
 
+TEST(DeleteFileOrDir, FilesNamedLikeTheStepsOwnNamesInAnotherCaseAreNeitherTouchedNorMistakenForTheItem) {
+  // The step's names are moved to and looked for as they are written; on a drive that tells case
+  // apart, a user's files "A" to "Z" and the long name in capitals are other files, which stay as they
+  // are, and none of them makes the deleted item look as if it were still there.
+  for (const bool overwritten : {false, true}) {
+    ScratchDir dir;
+    std::vector<std::wstring> others;
+    for (wchar_t c = L'A'; c <= L'Z'; ++c) others.push_back(std::wstring(1, c));
+    others.push_back(std::wstring(ShredderSupport::LongNameLength(dir.Path() + L"\\") - 4, L'A') + L".AAA");
+    for (const std::wstring& other : others) WriteFileText(dir / other, "other");
+    const std::wstring path = dir / L"secret.txt";
+    WriteFileText(path, "secret contents");
+
+    TShredder shredder;
+    const TShredResult result =
+        overwritten ? shredder.DestroyFileOrDir(path, false, true, false) : shredder.DeleteFileOrDir(path);
+    EXPECT_EQ(result, srSuccess) << shredder.FailureReason();
+    EXPECT_FALSE(FileExists(path));
+    for (const std::wstring& other : others)
+      EXPECT_EQ(ReadFileBytes(dir / other).size(), 5u) << "overwritten: " << overwritten << ", " << other.size();
+    EXPECT_EQ(EntriesOf(dir.Path()).size(), others.size()) << "overwritten: " << overwritten;
+  }
+}
+
 TEST(DeleteFileOrDir, ARandomNameThatAFileHasIsPassedOverAndAFolderInTheWayKeepsTheName) {
   // Every one-letter name is taken by a file, so the item goes back from the long name to the name it
   // had before, where a read-only file stays. The random names it is offered come from a known seed:
