@@ -63,6 +63,19 @@ bool OpensUnderAnotherName(const std::wstring& path, DWORD* names) {
   return ShredderSupport::OpensUnderAnotherName(file.Get(), path);
 }
 
+// The full path that the system knows the folder by, as FinalPathOf; where folderPaths is given,
+// read from it, or read once and kept there.
+std::wstring FullPathOfFolder(const std::wstring& folder, TFolderPaths* folderPaths) {
+  if (folderPaths) {
+    const auto known = folderPaths->find(folder);
+    if (known != folderPaths->end()) return known->second;
+  }
+  const TFileHandle handle = OpenForQuery(folder, 0);
+  std::wstring path = handle ? FinalPathOf(handle.Get()) : std::wstring();
+  if (folderPaths) folderPaths->emplace(folder, path);
+  return path;
+}
+
 }  // namespace
 
 bool OpensUnderAnotherName(HANDLE file, const std::wstring& path, TFolderPaths* folderPaths) {
@@ -70,34 +83,25 @@ bool OpensUnderAnotherName(HANDLE file, const std::wstring& path, TFolderPaths* 
   if (opened.empty()) return false;
   const std::wstring item = ItemLongForm(path);
   const size_t cut = item.rfind(L'\\');
-  const size_t root = ItemRootLength(item);
+  const bool inAFolder = cut != std::wstring::npos && cut >= ItemRootLength(item) && cut + 1 < item.size();
+  std::wstring expected = inAFolder ? FullPathOfFolder(item.substr(0, cut + 1), folderPaths) : std::wstring();
+  if (!expected.empty() && expected.back() != L'\\') expected += L'\\';
+  const std::wstring own = inAFolder ? item.substr(cut + 1) : std::wstring();
+  // The system knows the file by the folder's path and the very name that the path gives, letter for
+  // letter: it is that entry, reached through no link, and the look at the folder's entry below could
+  // tell nothing more.
+  if (!expected.empty() && opened == expected + own) return false;
   WIN32_FIND_DATAW found{};
-  const TFindHandle search(cut != std::wstring::npos && cut >= root && cut + 1 < item.size()
-                               ? FindFirstFileW(item.c_str(), &found)
-                               : INVALID_HANDLE_VALUE);
-  std::wstring expected;
-  if (search) {
-    const std::wstring folder = item.substr(0, cut + 1);
-    const auto known = folderPaths ? folderPaths->find(folder) : TFolderPaths::iterator();
-    if (folderPaths && known != folderPaths->end()) {
-      expected = known->second;
-    } else {
-      const TFileHandle parent = OpenForQuery(folder, 0);
-      if (parent) expected = FinalPathOf(parent.Get());
-      if (folderPaths) folderPaths->emplace(folder, expected);
-    }
-  }
+  const TFindHandle search(inAFolder ? FindFirstFileW(item.c_str(), &found) : INVALID_HANDLE_VALUE);
   // A root, or a folder that cannot say where it is: the path's own text is all there is to compare.
-  if (expected.empty()) return !SameName(opened, LongElementsOf(item));
+  if (!search || expected.empty()) return !SameName(opened, LongElementsOf(item));
   // The name the path gives must be the entry's own (long or short): a name that the system does not
   // tell apart from another ("name " opening "name") is not this entry.
-  const std::wstring own = item.substr(cut + 1);
   if (!SameName(found.cFileName, own) && !SameName(found.cAlternateFileName, own)) return true;
   // The entry is itself when the system knows it as its folder's entry of that name, compared as
   // exactly as the file system keeps names: on a drive that tells case apart, "old" may be a link to
   // "OLD". Both sides come from the system, so another drive letter of the same volume, which the
   // system may name for both, is no difference.
-  if (expected.back() != L'\\') expected += L'\\';
   return opened != expected + found.cFileName;
 }
 
