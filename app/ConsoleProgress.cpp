@@ -125,8 +125,11 @@ std::wstring ProgressLineText(const std::wstring& title, TProgressKind kind, int
 }
 
 bool ErrorIsTerminal() {
+  // A console answers for its mode; other character devices (NUL, /dev/null under Wine) do not, and
+  // a line drawn there for every file is seen by nobody.
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  return error && error != INVALID_HANDLE_VALUE && GetFileType(error) == FILE_TYPE_CHAR;
+  DWORD mode = 0;
+  return error && error != INVALID_HANDLE_VALUE && GetFileType(error) == FILE_TYPE_CHAR && GetConsoleMode(error, &mode);
 }
 
 TProgressDisplay ConsoleProgressLine() {
