@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunRecord.h"
+#include "run/RunRecord.h"
 #include "engine/Shredder.h"
 #include "gui/DropTarget.h"
 #include "gui/FileDialogs.h"

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "app/CliArguments.h"
-#include "app/CliOutput.h"
-#include "app/ConsoleProgress.h"
-#include "app/RunRecord.h"
-#include "app/ShredRun.h"
+#include "run/CliArguments.h"
+#include "run/CliOutput.h"
+#include "run/ConsoleProgress.h"
+#include "run/RunRecord.h"
+#include "run/ShredRun.h"
 #include "base/Exception.h"
 #include "engine/EngineSupport.h"
 #include "gui/Forms.h"
+#include "ui/ProgressWindows.h"
 #include "util/ItemPath.h"
 #include "util/SystemLibrary.h"
 #include "util/VelGeneral.h"
@@ -313,7 +314,6 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   SetConsoleCtrlHandler(&OnConsoleCtrl, TRUE);
-  Application().Initialize();
   TShredder shredder(nullptr);
   shredder.SetIntMethod(options.Method);
   shredder.SetIntPasses(options.Passes);
@@ -321,7 +321,12 @@ int wmain(int argc, wchar_t** argv) {
   shredder.SetVerify(options.Verify);
   shredder.SetNameSweep(!options.NoNameSweep);
   // Only --progress shows windows; without them there is nothing to show or to pump messages for.
-  if (!options.Progress) shredder.SetDisplay(Silent(options) ? TProgressDisplay{} : ConsoleProgressLine());
+  if (options.Progress) {
+    Application().Initialize();  // the common controls and OLE of the progress windows
+    shredder.SetDisplay(VelProgressWindows());
+  } else if (!Silent(options)) {
+    shredder.SetDisplay(ConsoleProgressLine());
+  }
   shredder.SetOnCheckForUserCancel([](TShredder*, bool& userCancelled) { userCancelled = userCancelled || ConsoleCancel; });
   const std::wstring& command = options.Command;
   if (command == L"slack") return Slack(shredder, options);

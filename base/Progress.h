@@ -35,4 +35,7 @@ struct TProgressDisplay {
   // Shows a list of files with a text above it and waits until the user has read it; empty shows
   // nothing.
   std::function<void(const std::wstring& text, const std::vector<std::wstring>& files)> ShowList;
+  // Tells the user of an error that the operation's result alone does not show (a program that could
+  // not be started); empty shows nothing.
+  std::function<void(const std::wstring& text)> ShowError;
 };

@@ -6,7 +6,7 @@
 
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelDirIterator_U.h"
 #include "util/VelFileIterator_U.h"

@@ -18,8 +18,7 @@
 #include "engine/RunFolder.h"
 #include "engine/Shredder.h"
 #include "engine/SlackJournal.h"
-#include "ui/VelDialogs.h"
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/Random.h"
 #include "util/VelGeneral.h"
@@ -346,8 +345,7 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
   if (!FFreeUseInt) {
     // The letter goes to the program as it was given.
     if (HandToProgram(FExtFreeSpaceExe, std::wstring(1, driveLetter)) == srSuccess) return srSuccess;
-    VelMessageBox(VelTranslateText(L"Error running external (3rd party) free space shredder"), mtError,
-                  MsgDlgButtons({mbOK}), 0);
+    if (FDisplay.ShowError) FDisplay.ShowError(VelTranslateText(L"Error running external (3rd party) free space shredder"));
     return srError;
   }
 

@@ -19,7 +19,7 @@
 #include "engine/EngineSupport.h"
 #include "engine/Removal.h"
 #include "engine/Shredder.h"
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 

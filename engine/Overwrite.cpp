@@ -12,7 +12,7 @@
 #include "engine/DeviceSize.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 

@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "engine/Removal.h"
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/Random.h"
 #include "util/VelGeneral.h"

@@ -8,7 +8,6 @@
 
 #include "base/Exception.h"
 #include "resources/resource.h"
-#include "ui/ProgressWindows.h"
 #include "util/Random.h"
 
 const int32_t ShredMethodPasses[ShredMethodCount] = {-1, -1, -1, 3, 3, 7, 35};
@@ -84,7 +83,7 @@ std::wstring RcmpStamp(int year, int month, int day, int hour, int minute, int s
   return text;
 }
 
-TShredder::TShredder(TComponent* owner) : TComponent(owner), FDisplay(VelProgressWindows()) {}
+TShredder::TShredder(TComponent* owner) : TComponent(owner) {}
 
 std::unique_ptr<IShredProgress> TShredder::ShowProgress(bool silent, TProgressKind kind, const std::wstring& title,
                                                         int64_t max) {

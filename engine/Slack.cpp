@@ -11,7 +11,7 @@
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
 #include "engine/SlackJournal.h"
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelFileIterator_U.h"
 #include "util/VelGeneral.h"

@@ -4,7 +4,7 @@
 
 #include "engine/Removal.h"
 #include "engine/RunFolder.h"
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 

@@ -10,7 +10,7 @@
 
 #include "base/Handles.h"
 #include "engine/Shredder.h"
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelGeneral.h"
 

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/ShredRun.h"
+#include "run/ShredRun.h"
 #include "engine/Shredder.h"
 #include "support/AlignmentSupport.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
+#include "ui/ProgressWindows.h"
 
 using namespace testing_support;
 
@@ -76,6 +77,7 @@ TEST(CancelledItem, StaysUnderItsNameAsFarAsItsPassesGotAndCanBeShreddedAgain) {
     const std::vector<uint8_t> original = MarkerBytes(c.tag, FileSize);
     WriteFileBytes(path, original);
     StrictShredder shredder;
+    shredder.SetDisplay(VelProgressWindows());
     shredder.SetIntMethod(smGutmann);
     shredder.SetIntFileBufferSize(Block);
     int32_t pass = 0;

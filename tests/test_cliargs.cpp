@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/CliArguments.h"
+#include "run/CliArguments.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/ConsoleProgress.h"
+#include "run/ConsoleProgress.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "support/TestSupport.h"
 #include "ui/FileList_U.h"
 #include "ui/VelDialogs.h"
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 
 using namespace testing_support;
 

@@ -1,7 +1,4 @@
-// Free-space overwrite on a scratch folder that stands in for a drive root. The free space is a
-// figure the test gives (the host disk's real one must not be filled): a constant, or a small budget
-// less what the run has written so far; the drive refuses the writes that make fillers once the
-// figure is used up.
+// Free-space overwrite on a scratch folder that stands in for a drive root (support/FreeSpaceTest.h).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -15,13 +12,17 @@
 #include "engine/Removal.h"
 #include "engine/Shredder.h"
 #include "base/Exception.h"
+#include "support/FreeSpaceTest.h"
 #include "support/TestSupport.h"
 #include "util/VelGeneral.h"
-#include "ui/VelDialogs.h"
 
+using testing_support::BytesIn;
 using testing_support::DirExists;
 using testing_support::EntriesOf;
 using testing_support::FileExists;
+using testing_support::FreeSpaceDialogTitle;
+using testing_support::FreeSpaceTest;
+using testing_support::MiB;
 using testing_support::MakeDir;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchDir;
@@ -30,133 +31,8 @@ using testing_support::WriteFileText;
 
 namespace {
 
-constexpr int64_t MiB = 1048576;
-const wchar_t DialogTitle[] = L"Shredding free space on drive S:";
-
-// Bytes of all files below a folder but the owner marks of the run's folders: the figures of these
-// tests are the fillers' room.
-int64_t BytesIn(const std::wstring& folder) {
-  int64_t total = 0;
-  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
-    if (std::wstring(found.cFileName) == ShredderSupport::OwnerMarkName) return;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      total += BytesIn(folder + L"\\" + found.cFileName);
-    else
-      total += (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-  });
-  return total;
-}
-
-struct TCaptionSearch {
-  const std::wstring& Text;
-  HWND Found;
-};
-
-BOOL CALLBACK MatchCaption(HWND child, LPARAM param) {
-  auto& search = *reinterpret_cast<TCaptionSearch*>(param);
-  wchar_t caption[64] = {};
-  GetWindowTextW(child, caption, 64);
-  if (search.Text != caption) return TRUE;
-  search.Found = child;
-  return FALSE;
-}
-
-// A window below the parent, at any depth, with that text.
-HWND FindChildByText(HWND parent, const std::wstring& text) {
-  TCaptionSearch search{text, nullptr};
-  EnumChildWindows(parent, MatchCaption, reinterpret_cast<LPARAM>(&search));
-  return search.Found;
-}
-
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
-
-struct TPassSeen {
-  std::wstring Name;
-  int64_t Size;
-  int32_t Pass;
-};
-
-class FreeSpaceTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    FShredder.SetIntMethod(smZeros);
-    FShredder.SetIntPasses(1);
-    Root(FDrive.Path() + L"\\");
-    FShredder.SetOnStartingFileOverwritePass([this](TShredder*, const std::wstring& item, int32_t pass, int32_t) {
-      FPasses.push_back({item, SizeOf(item), pass});
-      if (FOnPass) FOnPass(item);
-    });
-  }
-  void TearDown() override {
-    SetFreeSpaceSeams({});
-    VelSetDialogSeams({});
-  }
-
-  // The drive's root is this folder whatever letter is asked for. Its free space is the figure that
-  // the function gives when the root is set, less what the run has written since (a figure below 0
-  // stays: free space that cannot be read); without a function, the budget less what lies below the
-  // root. Writes that make fillers are refused beyond the budget, or beyond the figure.
-  void Root(const std::wstring& root, std::function<int64_t()> freeSpace = {}) {
-    FRoot = root;
-    const int64_t baseline = BytesIn(FDrive.Path());
-    const int64_t figure = freeSpace ? freeSpace() : -1;
-    TFreeSpaceSeams seams;
-    seams.Write = [this, freeSpace, baseline, figure](HANDLE file, const void* data, DWORD count, DWORD* written) {
-      const int64_t room = freeSpace ? figure - (BytesIn(FDrive.Path()) - baseline) : FBudget - BytesIn(FDrive.Path());
-      const DWORD taken = static_cast<DWORD>(std::clamp<int64_t>(room, 0, count));
-      if (!WriteFile(file, data, taken, written, nullptr)) return FALSE;
-      if (taken == count) return TRUE;
-      SetLastError(ERROR_DISK_FULL);
-      return FALSE;
-    };
-    seams.HeldInReserve = [this](const std::wstring&) { return FReserve; };
-    // The drive takes FRecordRoom entries of the record tree, then refuses.
-    seams.MakeRecord = [this](const std::wstring& name, bool folder) {
-      FRecordsAsked.push_back({name, FPasses.size()});
-      if (FRecordsAsked.size() > FRecordRoom) return false;
-      if (folder) return CreateDirectoryW(name.c_str(), nullptr) != FALSE;
-      WriteFileText(name, "record");
-      return true;
-    };
-    seams.DriveRoot = [this](wchar_t letter) {
-      FLettersAsked += letter;
-      return FRoot;
-    };
-    seams.FreeSpace = [this, freeSpace, baseline, figure](const std::wstring& root) -> int64_t {
-      EXPECT_EQ(root, FRoot);
-      if (!freeSpace) return FBudget - BytesIn(FDrive.Path());
-      return figure < 0 ? figure : figure - (BytesIn(FDrive.Path()) - baseline);
-    };
-    FSeams = std::move(seams);
-    SetFreeSpaceSeams(FSeams);
-  }
-  void FreeSpaceIs(int64_t figure) {
-    Root(FDrive.Path() + L"\\", [figure] { return figure; });
-  }
-
-  void CancelWhen(std::function<bool()> condition) {
-    FShredder.SetOnCheckForUserCancel([condition](TShredder*, bool& cancel) {
-      if (condition()) cancel = true;
-    });
-  }
-
-  ScratchDir FDrive;
-  std::wstring FRoot;
-  TFreeSpaceSeams FSeams;  // those that Root set
-  int64_t FBudget = 0;
-  int64_t FReserve = 0;
-  size_t FRecordRoom = 7;
-  struct TRecordAsked {
-    std::wstring Name;
-    size_t PassesBefore;  // filler passes seen when it was asked for
-  };
-  std::vector<TRecordAsked> FRecordsAsked;
-  std::wstring FLettersAsked;
-  TShredder FShredder;
-  std::vector<TPassSeen> FPasses;
-  std::function<void(const std::wstring& item)> FOnPass;
-};
 
 TEST_F(FreeSpaceTest, FillerSizeFollowsTheFreeSpace) {
   struct TCase {
@@ -200,7 +76,7 @@ TEST_F(FreeSpaceTest, FillsTheDriveOverwritesEveryFillerAndRemovesThemAll) {
   HCURSOR cursorBefore = GetCursor();
   FOnPass = [&](const std::wstring& item) {
     // Silent: no window anywhere and the cursor as it was.
-    EXPECT_EQ(FindWindowW(nullptr, DialogTitle), nullptr);
+    EXPECT_EQ(FindWindowW(nullptr, FreeSpaceDialogTitle), nullptr);
     EXPECT_EQ(GetCursor(), cursorBefore);
     // The filler made before this one in the same round is overwritten in full with the method's data.
     if (FPasses.size() < 2 || FPasses.size() == 5) return;
@@ -342,48 +218,6 @@ TEST_F(FreeSpaceTest, ACancelWhileTheRecordTreeGrowsRemovesItWithTheFillers) {
   EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
 }
 
-TEST_F(FreeSpaceTest, ACancelWhileAFillerIsMadeEndsTheRunCleanly) {
-  // The filler is made in 1 MiB writes, with a cancellation check after each.
-  FreeSpaceIs(100 * MiB);
-  FShredder.SetIntFreeSpcSmartFileSize(false);
-  FShredder.SetIntFreeSpcFileSize(static_cast<int32_t>(8 * MiB));
-  const HCURSOR appStarting = LoadCursorW(nullptr, IDC_APPSTARTING);
-  const HCURSOR cursorBefore = GetCursor();
-  ASSERT_NE(cursorBefore, appStarting);
-
-  for (const bool byButton : {false, true}) {
-    SCOPED_TRACE(byButton ? "Cancel button" : "OnCheckForUserCancel");
-    int checks = 0;
-    HWND dialog = nullptr;
-    FShredder.SetOnCheckForUserCancel([&](TShredder*, bool& cancel) {
-      if (++checks != 2) return;
-      // The dialog is up, named after the upper-case letter, and the cursor says work is going on.
-      dialog = FindWindowW(nullptr, DialogTitle);
-      ASSERT_NE(dialog, nullptr);
-      EXPECT_TRUE(IsWindowVisible(dialog));
-      EXPECT_EQ(GetCursor(), appStarting);
-      if (byButton) {
-        const HWND button = FindChildByText(dialog, L"&Cancel");
-        ASSERT_NE(button, nullptr);
-        SendMessageW(button, BM_CLICK, 0, 0);
-      } else {
-        cancel = true;
-      }
-    });
-
-    EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L's', false), srUserCancel);
-    EXPECT_EQ(FShredder.FailureReason(), L"User cancelled");
-    // The button's click is seen at the next check, still within the first filler.
-    EXPECT_EQ(checks, 2);
-    EXPECT_TRUE(FPasses.empty()) << "the filler was overwritten after the cancel";
-    // The filler was closed (else its folder could not go), the window is gone, the cursor back.
-    EXPECT_TRUE(EntriesOf(FDrive.Path()).empty());
-    EXPECT_EQ(FindWindowW(nullptr, DialogTitle), nullptr);
-    EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_EQ(GetCursor(), cursorBefore);
-  }
-}
-
 TEST_F(FreeSpaceTest, FailuresEndTheRunWithAnErrorAndTheFolderRemoved) {
   struct TCase {
     const char* What;
@@ -467,20 +301,12 @@ TEST_F(FreeSpaceTest, LeftoversOfCrashedRunsGoBeforeTheRunStarts) {
   EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), [](const std::wstring& w) { return w.find(L"\\~STUfree7.tmp ") != std::wstring::npos; }));
 }
 
-// What the message boxes were asked to show, through the task dialog's seam.
-std::vector<std::wstring> MessagesShown;
-HRESULT WINAPI RecordTaskDialog(HWND, HINSTANCE, PCWSTR, PCWSTR, PCWSTR content, TASKDIALOG_COMMON_BUTTON_FLAGS,
-                                PCWSTR, int* button) {
-  MessagesShown.push_back(content ? content : L"");
-  if (button) *button = IDOK;
-  return S_OK;
-}
-
 TEST_F(FreeSpaceTest, AnExternalProgramGetsTheLetterAsGiven) {
-  TVelDialogSeams dialogs;
-  dialogs.TaskDialogEntry = [](TVelTaskDialogFunc) { return &RecordTaskDialog; };
-  VelSetDialogSeams(dialogs);
-  MessagesShown.clear();
+  // What the display was asked to show as errors.
+  std::vector<std::wstring> messagesShown;
+  TProgressDisplay display;
+  display.ShowError = [&](const std::wstring& text) { messagesShown.push_back(text); };
+  FShredder.SetDisplay(display);
   FShredder.SetFreeUseInt(false);
 
   const std::wstring out = FDrive / L"out.txt";
@@ -489,12 +315,12 @@ TEST_F(FreeSpaceTest, AnExternalProgramGetsTheLetterAsGiven) {
   // The program runs on its own; give it a few seconds to write.
   for (int i = 0; i < 100 && (!FileExists(out) || ReadFileBytes(out).size() < 3); ++i) Sleep(100);
   EXPECT_EQ(ReadFileBytes(out), (std::vector<uint8_t>{'q', '\r', '\n'}));
-  EXPECT_TRUE(MessagesShown.empty());
+  EXPECT_TRUE(messagesShown.empty());
 
-  // A program that cannot start is the one message box of the engine, silent or not.
+  // A program that cannot start is the one error that the engine shows, silent or not.
   FShredder.SetExtFreeSpaceExe(FDrive / L"no such program.exe %s");
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'q', true), srError);
-  EXPECT_EQ(MessagesShown, (std::vector<std::wstring>{L"Error running external (3rd party) free space shredder"}));
+  EXPECT_EQ(messagesShown, (std::vector<std::wstring>{L"Error running external (3rd party) free space shredder"}));
   EXPECT_TRUE(FPasses.empty());
   EXPECT_TRUE(FLettersAsked.empty()) << "the internal run was started";
 }

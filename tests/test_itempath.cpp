@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "app/ShredRun.h"
+#include "run/ShredRun.h"
 #include "support/TestSupport.h"
 #include "util/ItemPath.h"
 

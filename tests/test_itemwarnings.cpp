@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ItemWarnings.h"
-#include "app/ShredRun.h"
+#include "run/ItemWarnings.h"
+#include "run/ShredRun.h"
 #include "support/TestSupport.h"
 #include "util/ItemPath.h"
 

@@ -1,5 +1,5 @@
 // The item overwrite: what each pass writes where, the events, cancellation from its three sources,
-// the results of failures, the progress window, and the small helpers (devices, cluster sizes).
+// the results of failures, and the small helpers (devices, cluster sizes).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,80 +13,12 @@
 #include "engine/Shredder.h"
 #include "base/Exception.h"
 #include "base/Handles.h"
-#include "support/GuiSupport.h"
 #include "support/LinkSupport.h"
+#include "support/OverwriteRecorder.h"
 #include "support/AlignmentSupport.h"
 #include "support/TestSupport.h"
-#include "ui/VelProgressDlg.h"
 
 using namespace testing_support;
-
-namespace {
-
-constexpr int64_t Cluster = 4096;  // S: under Wine
-
-
-// Records the events of an overwrite. Host data is the pass number in every byte, so what a file
-// holds afterwards tells which pass wrote each block.
-struct Recorder {
-  struct Pass {
-    std::wstring item;
-    int32_t number, total;
-  };
-  std::vector<Pass> passes;
-  std::vector<uint32_t> dataRequests;  // bytesRequired of each request
-  int blocksInPass = 0;
-  // When set, asked at every cancellation check; true cancels.
-  std::function<bool()> cancelWhen;
-  std::function<void()> onPassStart;
-
-  void Attach(TShredder& shredder, bool hostData) {
-    shredder.SetOnStartingFileOverwritePass([this](TShredder*, const std::wstring& item, int32_t pass, int32_t total) {
-      passes.push_back({item, pass, total});
-      blocksInPass = 0;
-      if (onPassStart) onPassStart();
-    });
-    if (hostData)
-      shredder.SetOnOverwriteDataReq([this](TShredder*, int32_t pass, uint32_t bytesRequired, bool&, TShredBlock& block) {
-        dataRequests.push_back(bytesRequired);
-        ++blocksInPass;
-        std::fill(block.begin(), block.end(), static_cast<uint8_t>(pass));
-      });
-    shredder.SetOnCheckForUserCancel([this](TShredder*, bool& cancel) {
-      if (cancelWhen && cancelWhen()) cancel = true;
-    });
-  }
-  int32_t CurrentPass() const { return passes.empty() ? 0 : passes.back().number; }
-};
-
-struct WindowSearch {
-  std::wstring text;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectCaptioned(HWND window, LPARAM param) {
-  auto& search = *reinterpret_cast<WindowSearch*>(param);
-  if (WindowText(window).rfind(search.text, 0) == 0) search.found.push_back(window);
-  return TRUE;
-}
-
-// The top-level windows of this thread whose caption begins with the text.
-std::vector<HWND> WindowsCaptioned(const std::wstring& prefix) {
-  WindowSearch search{prefix, {}};
-  EnumThreadWindows(GetCurrentThreadId(), CollectCaptioned, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// The child of a window whose text is exactly the given one.
-HWND ChildWithText(HWND window, const std::wstring& text) {
-  WindowSearch search{text, {}};
-  EnumChildWindows(window, CollectCaptioned, reinterpret_cast<LPARAM>(&search));
-  for (HWND child : search.found)
-    if (WindowText(child) == text) return child;
-  return nullptr;
-}
-
-}  // namespace
 
 TEST(DeviceNames, AreToldByTheirMarker) {
   EXPECT_TRUE(IsDevice(L"\\\\.\\C:"));
@@ -294,84 +226,6 @@ TEST(OverwriteItem, NoPassesWriteNothingAndTheFileIsStillDeleted) {
   EXPECT_EQ(shredder.OverwriteItem(path, false, true, nullptr, false), srSuccess);
   EXPECT_TRUE(recorder.passes.empty());
   EXPECT_FALSE(FileExists(path));
-}
-
-TEST(OverwriteItem, TheCallersProgressWindowCanCancel) {
-  ScratchDir dir;
-  const std::wstring path = dir / L"f.bin";
-  WriteFileBytes(path, Bytes(10, 0xA5));
-  TVelProgressDialog callers(nullptr);
-  callers.Cancel = true;
-  StrictShredder shredder;
-  shredder.SetIntMethod(smZeros);
-  EXPECT_EQ(shredder.OverwriteItem(path, false, true, &callers, true), srUserCancel);
-  EXPECT_EQ(ReadFileBytes(path), Bytes(10, 0xA5));
-}
-
-TEST(OverwriteItem, TheProgressWindowNamesMethodPassAndItemAndItsCancelButtonCancels) {
-  InitApplication();
-  ScratchDir dir;
-  // The item's name is filled in last of the four, so its own "%1" becomes the method's title too.
-  const std::wstring path = dir / L"report %1.bin";
-  WriteFileBytes(path, Bytes(10, 0xA5));
-  StrictShredder shredder;
-  shredder.SetIntMethod(smUSDOD_E);
-  Recorder recorder;
-  recorder.Attach(shredder, false);
-  std::vector<std::wstring> captions;
-  recorder.onPassStart = [&] {
-    const std::vector<HWND> windows = WindowsCaptioned(L"Shredding");
-    ASSERT_EQ(windows.size(), 1u);
-    EXPECT_TRUE(IsWindowVisible(windows[0]));
-    captions.push_back(WindowText(windows[0]));
-    if (recorder.CurrentPass() == 2) {
-      const HWND button = ChildWithText(windows[0], L"&Cancel");
-      ASSERT_NE(button, nullptr);
-      SendMessageW(button, BM_CLICK, 0, 0);
-    }
-  };
-  EXPECT_EQ(shredder.OverwriteItem(path, false, false, nullptr, true), srUserCancel);
-  const std::wstring shown = dir / L"report US DoD 5220.22-M (E).bin";
-  // The window's caption may cut the middle of the folders, then of the name, to fit; what it keeps
-  // between its cuts are pieces of the full title, in their order.
-  const auto shortened = [](const std::wstring& caption, const std::wstring& full) {
-    std::vector<std::wstring> pieces(1);
-    for (const wchar_t c : caption) {
-      if (c == L'\u2026') pieces.emplace_back();
-      else pieces.back() += c;
-    }
-    if (pieces.size() == 1) return caption == full;
-    if (!full.starts_with(pieces.front()) || !full.ends_with(pieces.back())) return false;
-    size_t at = pieces.front().size();
-    for (size_t i = 1; i + 1 < pieces.size() && at != std::wstring::npos; ++i) {
-      at = full.find(pieces[i], at);
-      if (at != std::wstring::npos) at += pieces[i].size();
-    }
-    return at != std::wstring::npos && at + pieces.back().size() < full.size();
-  };
-  ASSERT_EQ(captions.size(), 2u);
-  EXPECT_TRUE(shortened(captions[0], L"Shredding (US DoD 5220.22-M (E) pass 1/3) " + shown)) << captions[0].c_str();
-  EXPECT_TRUE(shortened(captions[1], L"Shredding (US DoD 5220.22-M (E) pass 2/3) " + shown)) << captions[1].c_str();
-  EXPECT_TRUE(captions[0].ends_with(L"(E).bin"));
-  EXPECT_TRUE(WindowsCaptioned(L"Shredding").empty()) << "the window goes with the call";
-  EXPECT_EQ(ReadFileBytes(path), Bytes(Cluster, 0x00)) << "pass 1 wrote its zeros, pass 2 nothing";
-}
-
-TEST(OverwriteItem, AHostsDataIsTitledCustom) {
-  InitApplication();
-  ScratchDir dir;
-  const std::wstring path = dir / L"f.bin";
-  WriteFileBytes(path, Bytes(10, 0xA5));
-  StrictShredder shredder;
-  Recorder recorder;
-  recorder.Attach(shredder, true);
-  std::wstring caption;
-  recorder.onPassStart = [&] {
-    const std::vector<HWND> windows = WindowsCaptioned(L"Shredding");
-    if (windows.size() == 1) caption = WindowText(windows[0]);
-  };
-  EXPECT_EQ(shredder.OverwriteItem(path, false, false, nullptr, true), srSuccess);
-  EXPECT_EQ(caption, L"Shredding (Custom pass 1/1) " + path);
 }
 
 TEST(OverwriteItem, ASilentOverwriteMakesNoWindowAtAll) {

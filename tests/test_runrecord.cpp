@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunRecord.h"
+#include "run/RunRecord.h"
 #include "brisan_version.h"
 #include "base/Text.h"
 #include "engine/EngineSupport.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/Confirmation.h"
-#include "app/ShredRun.h"
+#include "run/ShredRun.h"
 #include "app/Unit1.h"
 #include "base/Handles.h"
 #include "support/GuiSupport.h"

@@ -10,7 +10,6 @@
 
 #include "engine/Shredder.h"
 #include "base/Handles.h"
-#include "support/GuiSupport.h"
 #include "support/LinkSupport.h"
 #include "support/TestSupport.h"
 #include "util/VelGeneral.h"
@@ -224,20 +223,3 @@ TEST(OverwriteAllFileSlacks, SilentlyWalksTheDriveAndCanBeCancelled) {
   EXPECT_EQ(shredder.OverwriteAllFileSlacks(drive, true), srUserCancel);
 }
 
-TEST(OverwriteAllFileSlacks, ReportsTheFilesThatFailed) {
-  InitApplication();
-  ScratchDir dir;
-  MakeFile(dir / L"locked.bin", 10, 0);
-  TFileHandle holder(CreateFileW((dir / L"locked.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  TShredder shredder;
-  std::wstring progressCaption;
-  shredder.SetOnCheckForUserCancel([&](TShredder*, bool&) {
-    for (const HWND window : ThreadWindows())
-      if (IsWindowVisible(window)) progressCaption = WindowText(window);
-  });
-  TModalCloser closer(L"Report");
-  EXPECT_EQ(shredder.OverwriteAllFileSlacks(static_cast<wchar_t>(ScratchRoot()[0] | 0x20), false), srSuccess);
-  EXPECT_TRUE(closer.Found());
-  EXPECT_EQ(closer.FoundText(), L"The following files could not have their slack space shredded:");
-  EXPECT_EQ(progressCaption, L"Shredding file slack on drive " + ScratchRoot().substr(0, 2));
-}

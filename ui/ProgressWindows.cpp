@@ -4,6 +4,7 @@
 
 #include "gui/Forms.h"
 #include "ui/FileList_U.h"
+#include "ui/VelDialogs.h"
 #include "ui/VelProgressDlg.h"
 
 namespace {
@@ -68,5 +69,6 @@ TProgressDisplay VelProgressWindows(HWND owner) {
     for (const std::wstring& name : files) report.lbFiles->Add(name);
     report.ShowModal();
   };
+  display.ShowError = [](const std::wstring& text) { VelMessageBox(text, mtError, MsgDlgButtons({mbOK}), 0); };
   return display;
 }

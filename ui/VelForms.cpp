@@ -1,6 +1,6 @@
 #include "ui/VelForms.h"
 
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 
 void TVelForm::DoCreate() {
   TForm::DoCreate();

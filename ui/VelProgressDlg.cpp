@@ -9,7 +9,8 @@
 
 #include "base/Handles.h"
 #include "ui/VelDialogs.h"
-#include "ui/Veli18n.h"
+#include "ui/VelStdCtrls.h"
+#include "base/Veli18n.h"
 #include "util/VelGeneral.h"
 
 namespace {

@@ -92,3 +92,9 @@ std::wstring TVelTruncatingLabel::GetLabelText() {
   }
   return text;
 }
+
+void VelClearPanel(TPanel& panel) {
+  panel.SetCaption(L"");
+  panel.SetBevelInner(bvNone);
+  panel.SetBevelOuter(bvNone);
+}

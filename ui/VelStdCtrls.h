@@ -42,3 +42,7 @@ public:
 private:
   size_t FPathStart = 0;
 };
+
+// Empties the panel's caption and takes away its inner and outer bevel, so that it only holds
+// other controls.
+void VelClearPanel(TPanel& panel);

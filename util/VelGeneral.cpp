@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "gui/Controls.h"
 
 namespace {
 
@@ -207,8 +206,3 @@ std::wstring VelFillPlaceholders(const std::wstring& text, const std::vector<TVe
   return current;
 }
 
-void VelClearPanel(TPanel& panel) {
-  panel.SetCaption(L"");
-  panel.SetBevelInner(bvNone);
-  panel.SetBevelOuter(bvNone);
-}

@@ -92,13 +92,6 @@ using TVelPlaceholderValue = std::variant<std::wstring, int64_t>;
 // number of values stay.
 std::wstring VelFillPlaceholders(const std::wstring& text, const std::vector<TVelPlaceholderValue>& values);
 
-// ---- Panels
-
-class TPanel;
-// Empties the panel's caption and takes away its inner and outer bevel, so that it only holds
-// other controls.
-void VelClearPanel(TPanel& panel);
-
 // ---- Implementation of the template above
 
 template <class OnEntry>

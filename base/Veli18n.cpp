@@ -1,4 +1,4 @@
-#include "ui/Veli18n.h"
+#include "base/Veli18n.h"
 
 std::wstring VelTranslateText(const std::wstring& text) { return text; }
 

@@ -1,4 +1,4 @@
-#include "app/ItemWarnings.h"
+#include "run/ItemWarnings.h"
 
 #include <windows.h>
 #include <winioctl.h>

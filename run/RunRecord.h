@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ItemWarnings.h"
-#include "app/ShredRun.h"
+#include "run/ItemWarnings.h"
+#include "run/ShredRun.h"
 #include "base/Handles.h"
 
 struct TRecordEntry {

@@ -1,4 +1,4 @@
-#include "app/ShredRun.h"
+#include "run/ShredRun.h"
 
 #include <windows.h>
 

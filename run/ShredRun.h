@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ItemWarnings.h"
+#include "run/ItemWarnings.h"
 #include "engine/Shredder.h"
 
 // What a person is told of a cancelled item, which is kept where it is with its passes unfinished.

@@ -1,4 +1,4 @@
-#include "app/ConsoleProgress.h"
+#include "run/ConsoleProgress.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/CliOutput.h"
+#include "run/CliOutput.h"
 
 namespace {
 
@@ -141,6 +141,7 @@ TProgressDisplay ConsoleProgressLine() {
     line->SetProgressPosition(0);
     return line;
   };
+  display.ShowError = [](const std::wstring& text) { PrintError(text); };
   // No Pump: the line is no window, and a console process has no messages to catch up with. Each
   // look at the message queue is a round trip to the system (Wine's server) for every file.
   return display;

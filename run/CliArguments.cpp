@@ -1,4 +1,4 @@
-#include "app/CliArguments.h"
+#include "run/CliArguments.h"
 
 #include <CLI/CLI.hpp>
 

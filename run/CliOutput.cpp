@@ -1,4 +1,4 @@
-#include "app/CliOutput.h"
+#include "run/CliOutput.h"
 
 #include "base/Text.h"
 

@@ -1,4 +1,4 @@
-#include "app/RunRecord.h"
+#include "run/RunRecord.h"
 
 #include <windows.h>
 
