@@ -27,8 +27,8 @@
 namespace {
 
 // The entry chosen when the window opens: US DoD 5220.22-M (E) 3x.
-constexpr int DefaultMethodIndex = 3;
-constexpr int LastMethodIndex = 5;
+constexpr int DefaultMethodIndex = WindowIndexOf(smUSDOD_E);
+constexpr int LastMethodIndex = WindowMethodCount() - 1;
 
 // What the window remembers: the method's entry in the list, and "Show progress".
 constexpr TSetting MethodSetting{L"Method", DefaultMethodIndex, LastMethodIndex};
@@ -83,18 +83,7 @@ std::wstring AskForRecordFile() {
 
 }  // namespace
 
-int SwitchIndex(const std::wstring& argument) {
-  struct TSwitch {
-    const wchar_t* Text;
-    int Index;
-  };
-  static const TSwitch Switches[] = {{L"/RCMP", 2}, {L"/ZERO", 0}, {L"/PSEUDO", 1},
-                                     {L"/DOD", 3},  {L"/DOD1", 4}, {L"/GUT", 5}};
-  const std::wstring upper = VelAsciiUpper(argument);
-  for (const TSwitch& s : Switches)
-    if (upper == s.Text) return s.Index;
-  return -1;
-}
+int SwitchIndex(const std::wstring& argument) { return WindowIndexOfSwitch(VelAsciiUpper(argument)); }
 
 std::vector<std::wstring> CommandLineArguments() {
   std::vector<std::wstring> arguments;

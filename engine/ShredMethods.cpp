@@ -1,29 +1,39 @@
 #include "engine/ShredMethods.h"
 
+#include "base/Exception.h"
+
 namespace {
 
-const TShredMethodName Names[] = {
-    {smZeros, L"zeros", L"Zeros"},
-    {smOnes, L"ones", nullptr},
-    {smPseudorandom, L"random", L"Pseudorandom data"},
-    {smRCMP, L"rcmp", L"RCMP (DSX)"},
-    {smUSDOD_E, L"dod", L"US DoD 5220.22-M (E) 3x"},
-    {smUSDOD_ECE, L"dod7", L"US DoD 5220.22-M (ECE) 7x"},
-    {smGutmann, L"gutmann", L"Gutmann (35 pass)"},
-};
+constexpr std::array<int32_t, ShredMethodCount> PassesByMethod() {
+  std::array<int32_t, ShredMethodCount> passes{};
+  for (const TShredMethodName& row : ShredMethodRows) passes[row.Method] = row.Passes;
+  return passes;
+}
 
 }  // namespace
 
-std::span<const TShredMethodName> ShredMethodNames() { return Names; }
+const std::array<int32_t, ShredMethodCount> ShredMethodPasses = PassesByMethod();
+
+std::wstring ShredMethodTitle(TShredMethod method) {
+  for (const TShredMethodName& row : ShredMethodRows)
+    if (row.Method == method) return LoadResString(row.TitleId);
+  return {};
+}
 
 std::optional<TShredMethod> MethodOfCliName(const std::wstring& name) {
-  for (const TShredMethodName& n : Names)
-    if (name == n.CliName) return n.Method;
+  for (const TShredMethodName& row : ShredMethodRows)
+    if (name == row.CliName) return row.Method;
   return std::nullopt;
 }
 
 std::optional<TShredMethod> MethodOfWindowIndex(int index) {
-  for (const TShredMethodName& n : Names)
-    if (n.WindowTitle && index-- == 0) return n.Method;
+  for (const TShredMethodName& row : ShredMethodRows)
+    if (row.WindowTitle && index-- == 0) return row.Method;
   return std::nullopt;
+}
+
+int WindowIndexOfSwitch(const std::wstring& upperSwitch) {
+  for (const TShredMethodName& row : ShredMethodRows)
+    if (row.WindowSwitch && upperSwitch == row.WindowSwitch) return WindowIndexOf(row.Method);
+  return -1;
 }

@@ -7,12 +7,7 @@
 #include <cstring>
 
 #include "base/Exception.h"
-#include "resources/resource.h"
 #include "util/Random.h"
-
-const int32_t ShredMethodPasses[ShredMethodCount] = {-1, -1, -1, 3, 3, 7, 35};
-
-std::wstring ShredMethodTitle(TShredMethod method) { return LoadResString(IDS_METHOD_FIRST + method); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // registry keys, and deletes what it overwrote.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -114,8 +115,8 @@ unsigned long ReadBackRegion(const TReadBackFile& file, int64_t offset, int64_t 
 // handled and before it is deleted; key is the full name with its root prefix.
 using TNotifyRegKeyOverwritten = std::function<void(TShredder* Sender, const std::wstring& key)>;
 
-// Passes per method; a negative entry means "IntPasses".
-extern const int32_t ShredMethodPasses[ShredMethodCount];
+// Passes per method; a negative entry means "IntPasses". Read from the methods' table (ShredMethods.h).
+extern const std::array<int32_t, ShredMethodCount> ShredMethodPasses;
 
 // Title of a method, from the string table.
 std::wstring ShredMethodTitle(TShredMethod method);
