@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/Exception.h"
 #include "util/Random.h"
 
 namespace {
