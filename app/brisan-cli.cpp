@@ -40,12 +40,13 @@ bool Exists(const std::wstring& item) { return GetFileAttributesW(item.c_str()) 
 
 // Why the last operation failed, in the engine's words where it has some.
 std::wstring ReasonOf(const TShredder& shredder, const std::wstring& fallback) {
-  return shredder.FailureReason().empty() ? fallback : shredder.FailureReason();
+  const std::wstring& reason = shredder.Outcome().Reason;
+  return reason.empty() ? fallback : reason;
 }
 
 // What the engine left alone that looked like a run's leftovers, or could not put back after a crash.
 void PrintWarnings(const TShredder& shredder) {
-  for (const std::wstring& warning : shredder.LeftAlone()) PrintLine(L"warning: " + warning);
+  for (const std::wstring& warning : shredder.Outcome().Warnings) PrintLine(L"warning: " + warning);
 }
 
 int Slack(TShredder& shredder, const TCliOptions& options) {
@@ -193,8 +194,9 @@ int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFi
   return failed || record.Failed() ? ecFailed : ecAllDone;
 }
 
-// Prints the outcome of an operation on one target and gives the exit code for it.
-int Report(const TShredder& shredder, TShredResult result, const std::wstring& done, const std::wstring& target) {
+// Prints the outcome of the last operation, on one target, and gives the exit code for it.
+int Report(const TShredder& shredder, const std::wstring& done, const std::wstring& target) {
+  const TShredResult result = shredder.Outcome().Result;
   if (result == srSuccess) {
     PrintLine(done + L": " + target);
     return ecAllDone;
@@ -220,9 +222,9 @@ std::wstring ExistingDrive(const TCliOptions& options) {
 int FreeSpace(TShredder& shredder, const TCliOptions& options) {
   const std::wstring drive = ExistingDrive(options);
   if (drive.empty()) return ecFailed;
-  const TShredResult result = shredder.OverwriteDriveFreeSpace(drive[0], Silent(options));
+  shredder.OverwriteDriveFreeSpace(drive[0], Silent(options));
   const int64_t reserve = shredder.FreeSpaceReserve();
-  const int code = Report(shredder, result, L"free space overwritten",
+  const int code = Report(shredder, L"free space overwritten",
                           reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
   PrintWarnings(shredder);
   NoteRootToSweep(shredder, drive);
@@ -265,7 +267,7 @@ int Device(TShredder& shredder, const TCliOptions& options) {
     return ecCancelled;
   }
   shredder.DestroyDevice(device, ShredWholeItem, Silent(options));
-  return Report(shredder, shredder.LastIntShredResult(), L"overwritten", device);
+  return Report(shredder, L"overwritten", device);
 }
 
 int Registry(TShredder& shredder, const TCliOptions& options) {
@@ -280,7 +282,7 @@ int Registry(TShredder& shredder, const TCliOptions& options) {
     PrintLine(L"failed: " + key + L" (" + e.Message() + L")");
     return ecFailed;
   }
-  return Report(shredder, shredder.FailureReason().empty() ? srSuccess : srError, L"destroyed", key);
+  return Report(shredder, L"destroyed", key);
 }
 
 }  // namespace

@@ -156,8 +156,9 @@ std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std
 }
 
 TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
-  FFailureReason.clear();
-  FLeftAs.clear();
+  TOperationScope operation(*this);
+  FOutcome.Reason.clear();
+  FOutcome.LeftAs.clear();
   const std::wstring name = ItemLongForm(given);
   try {
     switch (LinkKindOf(name)) {
@@ -165,16 +166,16 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
         // Neither renamed nor walked: a rename or a walk would reach whatever the link leads to.
         const TRemoval removal = RemoveEntry(name);
         if (removal.Outcome != TRemovalOutcome::CannotTell)
-          return RemovalResultOf(removal, L"Cannot remove the link %1", name);
+          return operation.Ends(RemovalResultOf(removal, L"Cannot remove the link %1", name));
         // The system opens what the link leads to when asked for the link (Wine).
-        FLeftAs = ItemDisplayForm(name);
+        FOutcome.LeftAs = ItemDisplayForm(name);
         NoteFailure(L"The link %1 cannot be removed without touching what it leads to; it was left alone", name);
-        return srError;
+        return operation.Ends(srError);
       }
       case TLinkKind::Disguised:
-        FLeftAs = ItemDisplayForm(name);
+        FOutcome.LeftAs = ItemDisplayForm(name);
         NoteFailure(DisguisedLinkText, name);
-        return srError;
+        return operation.Ends(srError);
       case TLinkKind::None: break;
     }
 
@@ -184,12 +185,12 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
     // Attributes that cannot be read count as a folder: the walk of a missing folder is empty and
     // its removal fails, which is the error a missing item deserves.
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return DeleteFolderKeepingItsName(current, name);
-    return EmptyStampAndDelete(current);
+      return operation.Ends(DeleteFolderKeepingItsName(current, name));
+    return operation.Ends(EmptyStampAndDelete(current));
   } catch (const std::exception& e) {
     NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
-    FLeftAs = ItemDisplayForm(name);
-    return srError;
+    FOutcome.LeftAs = ItemDisplayForm(name);
+    return operation.Ends(srError);
   }
 }
 
@@ -226,8 +227,8 @@ std::wstring TShredder::WipeName(const std::wstring& name, const TMoveItem& move
 }
 
 TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, TFileHandle file) {
-  FFailureReason.clear();
-  FLeftAs.clear();
+  FOutcome.Reason.clear();
+  FOutcome.LeftAs.clear();
   const std::wstring name = ItemLongForm(given);
   std::wstring current = name;
   try {
@@ -242,7 +243,7 @@ TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, TFileHa
     return RemovalResult(accepted, L"Cannot delete %1", current, current != name);
   } catch (const std::exception& e) {
     NoteFailure(L"Cannot delete %1", current, ExceptionText(e));
-    FLeftAs = ItemDisplayForm(current);
+    FOutcome.LeftAs = ItemDisplayForm(current);
     return srError;
   }
 }
@@ -252,10 +253,10 @@ TShredResult TShredder::DeleteFolderKeepingItsName(const std::wstring& folder, c
   // A folder that stays (something in it was left alone) is found again under its own name, not under
   // a meaningless one; the reason still names what kept it.
   if (result == srError && folder != name && MoveFileW(folder.c_str(), name.c_str())) {
-    FLeftAs = ItemDisplayForm(name);
+    FOutcome.LeftAs = ItemDisplayForm(name);
     const std::wstring renamed = ItemDisplayForm(folder) + L"\\";
-    if (const size_t at = FFailureReason.find(renamed); at != std::wstring::npos)
-      FFailureReason.replace(at, renamed.size(), FLeftAs + L"\\");
+    if (const size_t at = FOutcome.Reason.find(renamed); at != std::wstring::npos)
+      FOutcome.Reason.replace(at, renamed.size(), FOutcome.LeftAs + L"\\");
   }
   return result;
 }
@@ -265,7 +266,7 @@ TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
   for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
     const TShredResult result = DeleteFileOrDir(entry);
     if (result != srSuccess) {
-      FLeftAs = ItemDisplayForm(folder);  // the folder stays with what is left in it
+      FOutcome.LeftAs = ItemDisplayForm(folder);  // the folder stays with what is left in it
       return result;
     }
   }
@@ -295,11 +296,11 @@ TShredResult TShredder::RemovalResultOf(const TRemoval& removal, const std::wstr
   switch (removal.Outcome) {
     case TRemovalOutcome::Removed: return StillThere(path);
     case TRemovalOutcome::CannotTell: NoteFailure(DisguisedLinkText, path); break;
-    case TRemovalOutcome::OtherNames: FFailureReason = HardLinksReason(path, removal.Names - 1); break;
+    case TRemovalOutcome::OtherNames: FOutcome.Reason = HardLinksReason(path, removal.Names - 1); break;
     case TRemovalOutcome::Failed:
     case TRemovalOutcome::NotOwned: NoteFailure(failureText, path, removal.Error); break;
   }
-  FLeftAs = ItemDisplayForm(path);
+  FOutcome.LeftAs = ItemDisplayForm(path);
   return srError;
 }
 
@@ -307,7 +308,7 @@ TShredResult TShredder::RemovalResult(bool accepted, const std::wstring& failure
                                       bool ownName) {
   if (!accepted) {
     NoteFailure(failureText, path, GetLastError());
-    FLeftAs = ItemDisplayForm(path);
+    FOutcome.LeftAs = ItemDisplayForm(path);
     return srError;
   }
   return StillThere(path, ownName);
@@ -327,7 +328,7 @@ TShredResult TShredder::StillThere(const std::wstring& path, bool ownName) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return srSuccess;
   }
   NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
-  FLeftAs = ItemDisplayForm(path);
+  FOutcome.LeftAs = ItemDisplayForm(path);
   return srError;
 }
 

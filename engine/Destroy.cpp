@@ -15,8 +15,8 @@
 using namespace ShredderSupport;
 
 void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why) {
-  FFailureReason = VelFillPlaceholders(VelTranslateText(text), {ItemShownForm(path)});
-  if (!why.empty()) FFailureReason += L": " + why;
+  FOutcome.Reason = VelFillPlaceholders(VelTranslateText(text), {ItemShownForm(path)});
+  if (!why.empty()) FOutcome.Reason += L": " + why;
 }
 
 void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error) {
@@ -43,18 +43,18 @@ TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const
 
 TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShred, bool silent,
                                          bool overwriteOnly) {
-  const TOperationScope operation(*this);
-  FFailureReason.clear();
-  FLeftAs.clear();
+  TOperationScope operation(*this);
+  FOutcome.Reason.clear();
+  FOutcome.LeftAs.clear();
   const std::wstring itemname = ItemLongForm(name);
   const DWORD attributes = GetFileAttributesW(itemname.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
-      FFailureReason = VelTranslateText(NoSuchItemText);
+      FOutcome.Reason = VelTranslateText(NoSuchItemText);
     else
       NoteFailure(L"Cannot read the attributes of %1", itemname, error);
-    return srError;
+    return operation.Ends(srError);
   }
   const bool isFile = !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   constexpr DWORD InTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -70,8 +70,8 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
     // them only where it opened the file (not for a reparse point that stands for no other name).
     if (isFile && names == 0) names = NameCountOf(itemname);
     if (isFile && names > 1 && !FShredHardLinks) {
-      FFailureReason = HardLinksReason(itemname, names - 1);
-      return srError;
+      FOutcome.Reason = HardLinksReason(itemname, names - 1);
+      return operation.Ends(srError);
     }
     // Only when there is something to clear: each change is a round trip to the system.
     if (attributes & InTheWay) cleared = SetFileAttributesW(itemname.c_str(), attributes & ~InTheWay);
@@ -80,10 +80,10 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
   // An item that is still there, whatever kept it, is left with the attributes it had.
   if (cleared && result != srSuccess) {
     // A folder's LeftAs may name a file inside it; its own name is the one to look at.
-    const std::wstring left = isFile && !FLeftAs.empty() ? ItemLongForm(FLeftAs) : itemname;
+    const std::wstring left = isFile && !FOutcome.LeftAs.empty() ? ItemLongForm(FOutcome.LeftAs) : itemname;
     if (GetFileAttributesW(left.c_str()) != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(left.c_str(), attributes);
   }
-  return result;
+  return operation.Ends(result);
 }
 
 TShredResult TShredder::DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
@@ -96,14 +96,15 @@ TShredResult TShredder::DestroyClearedItem(const std::wstring& itemname, bool is
 }
 
 bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent) {
-  FFailureReason.clear();
+  TOperationScope operation(*this);
+  FOutcome.Reason.clear();
   if (!IsDevice(itemname)) {
     NoteFailure(L"%1 is not a device name", itemname);
     FLastIntShredResult = srError;
-    return false;
+    return operation.Ends(false);
   }
   // A device is overwritten where it is: there is no name to delete.
-  return OverwriteItem(itemname, quickShred, silent, nullptr, KeepAfterOverwrite) == srSuccess;
+  return operation.Ends(OverwriteItem(itemname, quickShred, silent, nullptr, KeepAfterOverwrite)) == srSuccess;
 }
 
 TShredResult TShredder::DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& leftLinks,
@@ -116,27 +117,28 @@ TShredResult TShredder::DestroyFilesOfTree(const std::wstring& folder, bool sile
     if (result == srSuccess) continue;
     // A link that cannot be told from what it leads to is left alone, and the rest of the tree goes on.
     if (result != srError || LinkKindOf(file) != TLinkKind::Disguised) return result;
-    if (leftLinks.empty()) linkReason = FFailureReason;
+    if (leftLinks.empty()) linkReason = FOutcome.Reason;
     leftLinks.push_back(file);
   }
   return srSuccess;
 }
 
 TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
-  FFailureReason.clear();
+  TOperationScope operation(*this);
+  FOutcome.Reason.clear();
   const std::wstring folder = ItemLongForm(name);
   // A folder that is a link is removed as one; what it leads to is not the user's folder.
-  if (LinkKindOf(folder) != TLinkKind::None) return DeleteFileOrDir(folder);
+  if (LinkKindOf(folder) != TLinkKind::None) return operation.Ends(DeleteFileOrDir(folder));
 
   const bool externalDirs = !FFileDirUseInt && !FExtDirExe.empty();
-  if (externalDirs && !FExtShredFilesThenDir) return HandToProgram(FExtDirExe, ShortPathOrSelf(folder));
+  if (externalDirs && !FExtShredFilesThenDir) return operation.Ends(HandToProgram(FExtDirExe, ShortPathOrSelf(folder)));
 
   // Links left alone keep the folders that hold them, under their own names; the reason names the link.
   std::vector<std::wstring> leftLinks;
   std::wstring linkReason;
   TShredResult result = DestroyFilesOfTree(folder, silent, leftLinks, linkReason);
   // A file that could not be destroyed keeps the whole tree where it is.
-  if (result != srSuccess) return result;
+  if (result != srSuccess) return operation.Ends(result);
 
   // The folders, deepest first and the start folder last. Hidden folders and links are not returned;
   // the removal of their parent deals with them.
@@ -148,8 +150,8 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   for (std::wstring dir = dirs.Next(); !dir.empty(); dir = dirs.Next()) {
     if (std::any_of(leftLinks.begin(), leftLinks.end(), [&](const std::wstring& link) { return ItemIsWithin(link, dir); })) {
       result = srError;
-      FFailureReason = linkReason;
-      FLeftAs = ItemDisplayForm(dir);
+      FOutcome.Reason = linkReason;
+      FOutcome.LeftAs = ItemDisplayForm(dir);
     } else if (externalDirs) {
       if (HandToProgram(FExtDirExe, ShortPathOrSelf(dir)) != srSuccess) result = srError;
     } else {
@@ -157,5 +159,5 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
       result = DeleteFileOrDir(dir);
     }
   }
-  return result;
+  return operation.Ends(result);
 }

@@ -119,18 +119,19 @@ void SetFreeSpaceSeams(TFreeSpaceSeams seams) { Seams = std::move(seams); }
 
 TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShredFreeSpaceBlockObj& blankBlockObj,
                                              int64_t size, IShredProgress* progressDlg) {
+  TOperationScope operation(*this);
   const TShredFreeSpaceBlock& blank = blankBlockObj.BLANK_FREESPACE_BLOCK;
   // With no bytes to write, a filler would claim nothing however often it were written.
   if (blank.empty() && size > 0) {
     NoteFailure(L"No blank block to create %1 with", fileName);
-    return srError;
+    return operation.Ends(srError);
   }
   // Made new: a file of that name is not the run's (another name of somebody's file would be emptied).
   const TFileHandle file(CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file) {
     NoteFailure(L"Cannot create %1", fileName, GetLastError());
-    return srError;
+    return operation.Ends(srError);
   }
   int64_t blockSize = std::min<int64_t>(FIntFreeSpcFileCreationBlkSize, static_cast<int64_t>(blank.size()));
   int64_t written = 0;
@@ -147,7 +148,7 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
     bool userCancelled = false;
     CheckForUserCancel(nullptr, progressDlg, userCancelled);
   }
-  return srSuccess;
+  return operation.Ends(srSuccess);
 }
 
 // What one free-space run keeps while it goes: where its fillers are, which exist, and how far it got.
@@ -254,28 +255,28 @@ bool TShredder::RemoveFillers(TFreeSpaceRun& run) {
   for (const std::wstring& filler : run.Fillers) {
     if (GetFileAttributesW(filler.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // never made
     if (DeleteFileOrDir(filler) != srSuccess) {
-      if (removed) firstReason = FFailureReason;
+      if (removed) firstReason = FOutcome.Reason;
       removed = false;
     }
   }
   run.Fillers.clear();
-  if (!removed) FFailureReason = firstReason;
+  if (!removed) FOutcome.Reason = firstReason;
   return removed;
 }
 
 bool TShredder::OpenFreeSpaceRun(TFreeSpaceRun& run) {
   // Another run fills this drive: both would fail, and its folder is not a leftover.
   if (LiveRunFolderIn(run.Root, FreeSpaceFolders)) {
-    FFailureReason = VelFillPlaceholders(VelTranslateText(L"another free-space run is using drive %1:"),
+    FOutcome.Reason = VelFillPlaceholders(VelTranslateText(L"another free-space run is using drive %1:"),
                                          {std::wstring(1, run.Letter)});
     return false;
   }
   // What crashed runs left on the drive goes first: a slack run's files are put back as they were,
   // and a leftover that would not go is no failure of this run.
-  FLeftAlone = FinishCrashedSlackRuns(run.Root);
+  FOutcome.Warnings = FinishCrashedSlackRuns(run.Root);
   const std::vector<std::wstring> leftAlone =
       RemoveLeftoverRunFolders(run.Root, FreeSpaceFolders, [](const std::wstring&) { return true; });
-  FLeftAlone.insert(FLeftAlone.end(), leftAlone.begin(), leftAlone.end());
+  FOutcome.Warnings.insert(FOutcome.Warnings.end(), leftAlone.begin(), leftAlone.end());
   run.Folder = CreateRunFolder(run.Root, FreeSpaceFolders);
   if (run.Folder.empty()) {  // a drive that is missing or read-only
     NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
@@ -339,31 +340,32 @@ bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run, bool filled) {
 }
 
 TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent) {
-  FFailureReason.clear();
+  TOperationScope operation(*this);
+  FOutcome.Reason.clear();
   FFreeSpaceReserve = 0;
-  FLeftAlone.clear();
+  FOutcome.Warnings.clear();
   if (!FFreeUseInt) {
     // The letter goes to the program as it was given.
-    if (HandToProgram(FExtFreeSpaceExe, std::wstring(1, driveLetter)) == srSuccess) return srSuccess;
+    if (HandToProgram(FExtFreeSpaceExe, std::wstring(1, driveLetter)) == srSuccess) return operation.Ends(srSuccess);
     if (FDisplay.ShowError) FDisplay.ShowError(VelTranslateText(L"Error running external (3rd party) free space shredder"));
-    return srError;
+    return operation.Ends(srError);
   }
 
   TFreeSpaceRun run;
   run.Letter = VelAsciiUpper(driveLetter);
   run.Root = DriveRoot(run.Letter);
-  if (!OpenFreeSpaceRun(run)) return srError;
+  if (!OpenFreeSpaceRun(run)) return operation.Ends(srError);
   const TShredResult filled = Guarded([&] { return FillAndOverwriteFreeSpace(run, silent); },
                                       L"Cannot overwrite the free space of %1", run.Root);
   run.Dialog = nullptr;  // the progress went with the step
   // The fillers fill the drive: they go whatever happened (an exception of any kind included), and
   // where they cannot, the drive is left full, which is a failure whatever the run came to.
-  const std::wstring runReason = FFailureReason;
+  const std::wstring runReason = FOutcome.Reason;
   const bool closed = CloseFreeSpaceRun(run, filled == srSuccess);
-  if (closed) FFailureReason = runReason;
+  if (closed) FOutcome.Reason = runReason;
   if (!closed || filled == srError) {
     FFreeSpaceReserve = 0;
-    return srError;
+    return operation.Ends(srError);
   }
-  return filled;
+  return operation.Ends(filled);
 }

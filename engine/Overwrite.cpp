@@ -64,12 +64,24 @@ uint32_t ClusterSizeOfDrive(wchar_t letter) {
 
 uint32_t GetClusterSize(const std::wstring& path) { return ClusterSizeOfDrive(DriveLetterOf(path)); }
 
-TShredder::TOperationScope::TOperationScope(TShredder& shredder) : FShredder(shredder) {
-  ++FShredder.FOperationDepth;
+TShredder::TOperationScope::TOperationScope(TShredder& shredder)
+    : FShredder(shredder), FOutermost(++shredder.FOperationDepth == 1) {
+  if (FOutermost) FShredder.FOutcome = {};
+}
+
+TShredResult TShredder::TOperationScope::Ends(TShredResult result) {
+  if (FOutermost) FShredder.FOutcome.Result = result;
+  return result;
+}
+
+bool TShredder::TOperationScope::Ends(bool succeeded) {
+  Ends(succeeded ? srSuccess : srError);
+  return succeeded;
 }
 
 TShredder::TOperationScope::~TOperationScope() {
   if (--FShredder.FOperationDepth == 0) {
+    FShredder.FTotals += FShredder.FOutcome.Counts;
     FShredder.FClusterSizes.clear();
     FShredder.FShortFolders.clear();
     FShredder.FFolderPaths.clear();
@@ -125,7 +137,7 @@ TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::ws
   try {
     return step() ? srSuccess : srError;
   } catch (const EUserCancel& e) {
-    FFailureReason = e.Message();
+    FOutcome.Reason = e.Message();
     return srUserCancel;
   } catch (const std::exception& e) {
     // Anything else (a host's handler that threw, no memory for a block) left the work unfinished:
@@ -296,10 +308,10 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
     if (NameCountOf(file.Get(), names) && names > 1) {
       const int64_t others = names - 1;
       if (!FShredHardLinks) {
-        FFailureReason = HardLinksReason(itemname, others);
+        FOutcome.Reason = HardLinksReason(itemname, others);
         return false;
       }
-      FOtherNamesEmptied += others;
+      FOutcome.Counts.OtherNamesEmptied += others;
     }
   }
 
@@ -347,7 +359,7 @@ bool TShredder::OverwritePass(const std::wstring& itemname, TOverwriteTarget& ta
       return false;
     }
     remaining -= written;
-    FBytesOverwritten += written;
+    FOutcome.Counts.BytesWritten += written;
   }
   // Write-through is not honoured everywhere (Wine, some network and USB drivers): only a flush
   // makes sure that the pass has reached the disk before the next one starts.
@@ -405,8 +417,8 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
 
 TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred, bool silent,
                                       IShredProgress* progressDlg, bool overwriteOnly) {
-  const TOperationScope operation(*this);
-  FFailureReason.clear();
+  TOperationScope operation(*this);
+  FOutcome.Reason.clear();
   const std::wstring itemname = ItemLongForm(name);
   // The file stays open from the first pass to its deletion.
   TOverwriteTarget target;
@@ -422,7 +434,7 @@ TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred,
   // again: deleted, it would vanish from view while the disk still holds the data that no pass reached,
   // in blocks that the deletion would give free.
   if (!overwriteOnly && overwritten == srSuccess) {
-    const std::wstring overwriteReason = FFailureReason;
+    const std::wstring overwriteReason = FOutcome.Reason;
     // Its result is not the item's.
     if (target.File && target.Deletable) {
       DeleteOverwrittenFile(itemname, std::move(target.File));
@@ -431,8 +443,8 @@ TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred,
       DeleteFileOrDir(itemname);
     }
     // The overwrite's own reason comes first; after a successful overwrite the deletion's stays.
-    if (!overwriteReason.empty()) FFailureReason = overwriteReason;
+    if (!overwriteReason.empty()) FOutcome.Reason = overwriteReason;
   }
   FLastIntShredResult = overwritten;
-  return FLastIntShredResult;
+  return operation.Ends(FLastIntShredResult);
 }

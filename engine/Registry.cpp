@@ -166,7 +166,8 @@ void DestroyKeyTree(TShredder& shredder, const TRootPrefix& prefix, const std::w
 }  // namespace
 
 void TShredder::DestroyRegKey(const std::wstring& key) {
-  FFailureReason.clear();
+  TOperationScope operation(*this);
+  FOutcome.Reason.clear();
   const TRootPrefix* prefix = FindRootPrefix(key);
   // Without a root the key would land below HKEY_CURRENT_USER by default: refuse it.
   if (!prefix) {
@@ -185,4 +186,5 @@ void TShredder::DestroyRegKey(const std::wstring& key) {
   TRegKeyFailure failure;
   DestroyKeyTree(*this, *prefix, path, failure);
   if (failure.Text) NoteFailure(failure.Text, failure.Key, static_cast<unsigned long>(failure.Error));
+  operation.Ends(!failure.Text);
 }

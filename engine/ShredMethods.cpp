@@ -15,9 +15,8 @@ constexpr std::array<int32_t, ShredMethodCount> PassesByMethod() {
 const std::array<int32_t, ShredMethodCount> ShredMethodPasses = PassesByMethod();
 
 std::wstring ShredMethodTitle(TShredMethod method) {
-  for (const TShredMethodName& row : ShredMethodRows)
-    if (row.Method == method) return LoadResString(row.TitleId);
-  return {};
+  const TShredMethodName* row = ShredMethodRow(method);
+  return row ? LoadResString(row->TitleId) : std::wstring();
 }
 
 std::optional<TShredMethod> MethodOfCliName(const std::wstring& name) {

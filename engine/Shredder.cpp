@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ShredMethods.h"
 #include "util/Random.h"
 
 namespace {
@@ -108,17 +109,9 @@ bool TShredder::GenerateOverwriteData(int32_t passNumber, TShredBlock& block, si
     return generatedOK;
   }
   const size_t used = std::min(bytesUsed, block.size());
-  switch (FIntMethod) {
-    case smZeros: FillZeros(block, used); break;
-    case smOnes: FillOnes(block, used); break;
-    case smRCMP: FillRCMP(block, used, passNumber); break;
-    case smUSDOD_E:
-    case smUSDOD_ECE: FillDoD(block, used, passNumber); break;
-    case smGutmann: FillGutmann(block, used, passNumber); break;
-    // A method the table does not know still writes every byte, and unpredictably.
-    case smPseudorandom:
-    default: FillPseudorandom(block, used); break;
-  }
+  // A method the table does not know still writes every byte, and unpredictably.
+  const TShredMethodName* row = ShredMethodRow(FIntMethod);
+  (row ? row->Filler : TShredFillers::Pseudorandom)(*this, block, used, passNumber);
   return generatedOK;
 }
 

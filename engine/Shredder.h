@@ -16,6 +16,7 @@
 #include "base/Progress.h"
 #include "engine/EngineSupport.h"
 #include "engine/Removal.h"
+#include "engine/ShredOutcome.h"
 #include "engine/SlackJournal.h"
 
 enum TShredMethod : uint8_t {
@@ -28,12 +29,6 @@ enum TShredMethod : uint8_t {
   smGutmann = 6,
 };
 constexpr int ShredMethodCount = 7;
-
-enum TShredResult : int8_t {
-  srSuccess = 1,
-  srError = -1,
-  srUserCancel = -2,
-};
 
 // Named values for the flags of DestroyFileOrDir, DestroyDevice and OverwriteItem, so that a call with a
 // fixed value says what it asks for.
@@ -156,9 +151,15 @@ public:
     ~TOperationScope();
     TOperationScope(const TOperationScope&) = delete;
     TOperationScope& operator=(const TOperationScope&) = delete;
+    // The end of the operation with its result, which the outcome keeps when this is the outermost
+    // scope (a public operation that another one called is a step of that one).
+    TShredResult Ends(TShredResult result);
+    // The same for an operation that tells only whether it succeeded.
+    bool Ends(bool succeeded);
 
   private:
     TShredder& FShredder;
+    bool FOutermost;
   };
 
   // --- Settings -----------------------------------------------------------------------------
@@ -220,18 +221,15 @@ public:
   const TBlockIo& BlockIo() const { return FBlockIo; }
   void SetBlockIo(TBlockIo value) { FBlockIo = std::move(value); }
 
-  // Other names (hard links) of shredded files that were left empty, counted over the shredder's life.
-  int64_t OtherNamesEmptied() const { return FOtherNamesEmptied; }
-  // Bytes that the passes of item overwrites wrote, counted over the shredder's life.
-  int64_t BytesOverwritten() const { return FBytesOverwritten; }
-  // Item overwrites that went through all their passes, counted over the shredder's life: those whose
-  // last pass was read back and found as written, and those that were not read back (Verify off, pass
-  // data from the host, which is not kept, or no passes at all).
-  int64_t OverwritesVerified() const { return FOverwritesVerified; }
-  // Of those read back, the ones whose reads went through the system's cache (the drive, or the system,
-  // refused reads and writes without it), and so may not show what the drive holds.
-  int64_t OverwritesVerifiedFromCache() const { return FOverwritesVerifiedFromCache; }
-  int64_t OverwritesUnverified() const { return FOverwritesUnverified; }
+  // What the current operation has done so far, or what the most recent one did: every public
+  // operation fills it, from the start of the outermost one. FailureReason, LeftAs and LeftAlone read it.
+  const TShredOutcome& Outcome() const { return FOutcome; }
+  // What the item overwrites of every finished operation did, added up over the shredder's life.
+  int64_t OtherNamesEmptied() const { return FTotals.OtherNamesEmptied; }
+  int64_t BytesOverwritten() const { return FTotals.BytesWritten; }
+  int64_t OverwritesVerified() const { return FTotals.Verified; }
+  int64_t OverwritesVerifiedFromCache() const { return FTotals.VerifiedFromCache; }
+  int64_t OverwritesUnverified() const { return FTotals.Unverified; }
   // Why a file was left alone, as the engine says it: it opens as another file (a link or a look-alike
   // name), or it has other names (hard links) that shredding would leave empty.
   static std::wstring DisguisedLinkReason(const std::wstring& path);
@@ -246,10 +244,10 @@ public:
   // OverwriteFileSlack that opened a journal found with the name of a run's leftovers but could not
   // prove a run's, and so left alone, and the files a crashed slack run changed that it could not put
   // back: one text for each, naming it.
-  const std::vector<std::wstring>& LeftAlone() const { return FLeftAlone; }
+  const std::vector<std::wstring>& LeftAlone() const { return FOutcome.Warnings; }
   // The name under which the item of the most recent DeleteFileOrDir is still there (it may have been
   // renamed before the step failed); empty when it is gone or the step did not run.
-  const std::wstring& LeftAs() const { return FLeftAs; }
+  const std::wstring& LeftAs() const { return FOutcome.LeftAs; }
 
   // Whether the folders in which the deletion step renamed items are noted for SweepNames. On by default.
   bool NameSweep() const { return FNameSweep; }
@@ -268,7 +266,7 @@ public:
   // (which may lie deep inside the folder that was given); "User cancelled" after a cancel. Each of
   // them clears it when it starts, so after a success it is empty, except that an overwrite that
   // succeeded may leave the reason why the deletion step that followed it failed.
-  const std::wstring& FailureReason() const { return FFailureReason; }
+  const std::wstring& FailureReason() const { return FOutcome.Reason; }
 
   // Passes of a run with the current settings: the method's own count, or IntPasses.
   int32_t PassCount() const;
@@ -283,9 +281,11 @@ public:
   bool GenerateOverwriteData(int32_t passNumber, TShredBlock& block, size_t bytesUsed);
 
   // --- Public operations ------------------------------------------------------------------
-  // Each clears FailureReason when it starts and leaves there why it did not succeed. A TShredResult
-  // is srSuccess when everything was done, srError when something failed, srUserCancel when the
-  // user's cancel (a progress's Cancel or OnCheckForUserCancel) stopped it. A silent operation shows
+  // Each fills Outcome: it clears FailureReason when it starts and leaves there why it did not succeed,
+  // and the outermost one keeps its result there (also that of one that returns a Boolean or nothing:
+  // srError when it failed or threw). A TShredResult is srSuccess when everything was done, srError
+  // when something failed, srUserCancel when the user's cancel (a progress's Cancel or
+  // OnCheckForUserCancel) stopped it. A silent operation shows
   // nothing; otherwise the Display shows its progress. None of them throws unless it says so.
 
   // Overwrites a file (slack, then contents in every pass) and deletes it, or a folder tree, deepest
@@ -462,7 +462,9 @@ private:
   // Delete.cpp); empty elsewhere.
   std::wstring HostFormOfFolder(const std::wstring& folder);
 
-  // Each filler writes the first `used` bytes of the block (used <= its length).
+  // Each filler writes the first `used` bytes of the block (used <= its length). The methods' table
+  // holds them (ShredMethods.h).
+  friend struct TShredFillers;
   void FillZeros(TShredBlock& block, size_t used);
   void FillOnes(TShredBlock& block, size_t used);
   void FillPseudorandom(TShredBlock& block, size_t used);
@@ -495,17 +497,11 @@ private:
   TBlockIo FBlockIo;
   TShredBlock FSpareBlock;  // the pass data block, kept from one item to the next
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
-  std::wstring FFailureReason;
-  int64_t FOtherNamesEmptied = 0;
-  int64_t FBytesOverwritten = 0;
-  int64_t FOverwritesVerified = 0;
-  int64_t FOverwritesVerifiedFromCache = 0;
-  int64_t FOverwritesUnverified = 0;
+  TShredOutcome FOutcome;
+  TOverwriteCounts FTotals;
   int64_t FFreeSpaceReserve = 0;
-  std::vector<std::wstring> FLeftAlone;
   // The journal of the slack walk that is going on (owned by the walk); null outside one.
   ShredderSupport::TSlackJournal* FSlackJournal = nullptr;
-  std::wstring FLeftAs;
   int FOperationDepth = 0;
   bool FNameSweep = true;
   // What is noted for the sweep of one folder.

@@ -144,35 +144,35 @@ bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD at
 }
 
 bool TShredder::OverwriteFileSlack(const std::wstring& given) {
-  const TOperationScope operation(*this);
-  FFailureReason.clear();
+  TOperationScope operation(*this);
+  FOutcome.Reason.clear();
   const std::wstring filename = ItemLongForm(given);
   const DWORD attributes = GetFileAttributesW(filename.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     NoteFailure(L"Cannot read the attributes of %1", filename, GetLastError());
-    return false;
+    return operation.Ends(false);
   }
   switch (LinkKindOf(filename)) {
     case TLinkKind::Link: return true;  // a link has no slack of its own, and its target is not the item
     case TLinkKind::Disguised:
       NoteFailure(DisguisedLinkText, filename);
-      return false;
+      return operation.Ends(false);
     case TLinkKind::None: break;
   }
   try {
     // The walk's journal, where the file lies on its drive; otherwise one of its own for this file.
     const std::wstring root = DriveRootOf(filename);
     if (FSlackJournal && SameName(FSlackJournal->Root(), root))
-      return OverwriteJournaledSlackOf(filename, attributes, *FSlackJournal);
-    FLeftAlone = FinishCrashedSlackRuns(root);
+      return operation.Ends(OverwriteJournaledSlackOf(filename, attributes, *FSlackJournal));
+    FOutcome.Warnings = FinishCrashedSlackRuns(root);
     TSlackJournal journal(root);
-    return OverwriteJournaledSlackOf(filename, attributes, journal);
+    return operation.Ends(OverwriteJournaledSlackOf(filename, attributes, journal));
   } catch (const std::exception& e) {  // a host's data handler that threw, or no memory for the block
     NoteFailure(L"Cannot overwrite the slack space of %1", filename, ExceptionText(e));
-    return false;
+    return operation.Ends(false);
   } catch (...) {
     NoteFailure(L"Cannot overwrite the slack space of %1", filename);
-    return false;
+    return operation.Ends(false);
   }
 }
 
@@ -183,9 +183,10 @@ int32_t TShredder::CountFilesInDir(const std::wstring& dir) {
 
 TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredProgress* progressDlg,
                                                std::vector<std::wstring>& failedList) {
+  TOperationScope operation(*this);
   // One journal for the whole walk, made after what a crashed run left on the drive was put back.
   const std::wstring root = DriveRootOf(ItemLongForm(dir));
-  FLeftAlone = FinishCrashedSlackRuns(root);
+  FOutcome.Warnings = FinishCrashedSlackRuns(root);
   TSlackJournal journal(root);
   FSlackJournal = &journal;
   struct TWalkEnd {
@@ -202,23 +203,23 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredPr
     if (!OverwriteFileSlack(shortName)) failedList.push_back(shortName);
     if (progressDlg) {
       progressDlg->SetProgressPosition(++done);  // the display catches up with it
-      if (progressDlg->CancelAsked()) return srUserCancel;
+      if (progressDlg->CancelAsked()) return operation.Ends(srUserCancel);
     } else {
       Pump();  // what the position update does where something is shown
     }
     if (FOnCheckForUserCancel) {
       FOnCheckForUserCancel(this, cancel);
-      if (cancel) return srUserCancel;
+      if (cancel) return operation.Ends(srUserCancel);
     }
   }
-  return srSuccess;
+  return operation.Ends(srSuccess);
 }
 
 TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent) {
   const wchar_t letter = VelAsciiUpper(driveLetter);
   const std::wstring root = VelDriveRoot(letter);
   std::vector<std::wstring> failedList;
-  const TOperationScope operation(*this);
+  TOperationScope operation(*this);
   try {
     // Silent means nothing shown: no count of the drive's files either. The count comes before the
     // progress shows, so nothing is on the screen while the drive is counted.
@@ -232,15 +233,15 @@ TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent)
     if (progressDlg && !failedList.empty() && FDisplay.ShowList)
       FDisplay.ShowList(VelTranslateText(L"The following files could not have their slack space shredded:"),
                         failedList);
-    return result;
+    return operation.Ends(result);
   } catch (const EUserCancel&) {
-    return srUserCancel;
+    return operation.Ends(srUserCancel);
   } catch (const std::exception& e) {
     // Only a host's cancel handler can throw here; its cancel is a cancel, anything else an error.
     NoteFailure(L"Cannot overwrite the slack space on %1", root, ExceptionText(e));
-    return srError;
+    return operation.Ends(srError);
   } catch (...) {
     NoteFailure(L"Cannot overwrite the slack space on %1", root);
-    return srError;
+    return operation.Ends(srError);
   }
 }

@@ -84,7 +84,7 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile
   // A host's data comes fresh for every block and is not kept, so there is nothing to compare with;
   // nor is there after no pass at all.
   if (!FVerify || FOnOverwriteDataReq || PassCount() <= 0 || block.empty()) {
-    ++FOverwritesUnverified;
+    ++FOutcome.Counts.Unverified;
     return true;
   }
   if (ownDlg) {
@@ -127,7 +127,7 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile
     NoteFailure(L"Cannot read %1 back to verify it", itemname, error != ERROR_SUCCESS ? error : ERROR_HANDLE_EOF);
     return false;
   }
-  ++FOverwritesVerified;
-  if (file.Alignment == 0) ++FOverwritesVerifiedFromCache;
+  ++FOutcome.Counts.Verified;
+  if (file.Alignment == 0) ++FOutcome.Counts.VerifiedFromCache;
   return true;
 }

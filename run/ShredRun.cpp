@@ -102,30 +102,26 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   }
 
   outcome.Touched = true;
-  const int64_t bytesBefore = shredder.BytesOverwritten();
-  const int64_t verifiedBefore = shredder.OverwritesVerified();
-  const int64_t fromCacheBefore = shredder.OverwritesVerifiedFromCache();
-  const int64_t unverifiedBefore = shredder.OverwritesUnverified();
-  const int64_t emptiedBefore = shredder.OtherNamesEmptied();
   // Every file's slack is overwritten with its contents: each pass runs to the end of its last cluster.
-  outcome.Result = shredder.DestroyFileOrDir(item, ShredWholeItem, silent, DeleteAfterOverwrite);
-  outcome.Reason = shredder.FailureReason();
-  outcome.OtherNamesEmptied = shredder.OtherNamesEmptied() - emptiedBefore;
+  shredder.DestroyFileOrDir(item, ShredWholeItem, silent, DeleteAfterOverwrite);
+  const TShredOutcome& done = shredder.Outcome();
+  outcome.Result = done.Result;
+  outcome.Reason = done.Reason;
+  outcome.OtherNamesEmptied = done.Counts.OtherNamesEmptied;
 
   // The engine may count an item as done whose deletion step did not finish; for the user the item
   // is not gone, and that is what a run reports. The item is looked for under its own name (the same
   // file, not a new one of that name), else under the name the deletion step left it with.
   const bool atOwnName = GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES &&
                          (isFolder || !identity.Known || identity.SameFile(FileIdentityOf(item)));
-  outcome.LeftAs = atOwnName ? ItemDisplayForm(item) : ItemShownForm(shredder.LeftAs());
+  outcome.LeftAs = atOwnName ? ItemDisplayForm(item) : ItemShownForm(done.LeftAs);
   if (outcome.Result == srSuccess && !outcome.LeftAs.empty()) {
     outcome.Result = srError;
     if (outcome.Reason.empty()) outcome.Reason = L"still present after shredding";
   }
   if (outcome.Result == srSuccess) outcome.Reason.clear();
-  outcome.BytesWritten = shredder.BytesOverwritten() - bytesBefore;
-  outcome.Verified = outcome.Result == srSuccess && shredder.OverwritesVerified() > verifiedBefore &&
-                     shredder.OverwritesUnverified() == unverifiedBefore;
-  if (outcome.Verified) outcome.ReadBack = shredder.OverwritesVerifiedFromCache() > fromCacheBefore ? L"cache" : L"drive";
+  outcome.BytesWritten = done.Counts.BytesWritten;
+  outcome.Verified = outcome.Result == srSuccess && done.Verified();
+  if (outcome.Verified) outcome.ReadBack = done.ReadBackFrom();
   return outcome;
 }

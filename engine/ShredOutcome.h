@@ -1,0 +1,58 @@
+// What one operation of the shredder did, as one value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum TShredResult : int8_t {
+  srSuccess = 1,
+  srError = -1,
+  srUserCancel = -2,
+};
+
+// What the item overwrites of an operation did; a shredder also adds them up over its life.
+struct TOverwriteCounts {
+  int64_t BytesWritten = 0;       // by the passes
+  int64_t OtherNamesEmptied = 0;  // other names (hard links) of shredded files, left empty
+  // Overwrites that went through all their passes and whose last pass was read back as written; of
+  // those, the ones read through the system's cache (the drive, or the system, refused reads and writes
+  // without it), which may not show what the drive holds.
+  int64_t Verified = 0;
+  int64_t VerifiedFromCache = 0;
+  // Overwrites that went through all their passes but were not read back (Verify off, pass data from
+  // the host, which is not kept, or no passes at all).
+  int64_t Unverified = 0;
+
+  TOverwriteCounts& operator+=(const TOverwriteCounts& other) {
+    BytesWritten += other.BytesWritten;
+    OtherNamesEmptied += other.OtherNamesEmptied;
+    Verified += other.Verified;
+    VerifiedFromCache += other.VerifiedFromCache;
+    Unverified += other.Unverified;
+    return *this;
+  }
+};
+
+// The outcome of a public operation, from its start to its end, with the operations it called.
+struct TShredOutcome {
+  // srSuccess when everything was done, srError when something failed (also while it runs, and when
+  // it threw), srUserCancel when the user's cancel stopped it.
+  TShredResult Result = srError;
+  // Why it did not succeed, in words for the user; see TShredder::FailureReason.
+  std::wstring Reason;
+  // The name under which the item of the deletion step is still there; see TShredder::LeftAs.
+  std::wstring LeftAs;
+  TOverwriteCounts Counts;
+  // What was found but left alone, one text each; see TShredder::LeftAlone.
+  std::vector<std::wstring> Warnings;
+
+  // Whether every item overwrite went through and was read back as written (and there was one).
+  bool Verified() const { return Counts.Verified > 0 && Counts.Unverified == 0; }
+  // Where that verification read from: "drive" (past the system's cache) or "cache" (one file or more
+  // was read through it); empty when it was not verified.
+  std::wstring ReadBackFrom() const {
+    if (!Verified()) return {};
+    return Counts.VerifiedFromCache > 0 ? L"cache" : L"drive";
+  }
+};
