@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "util/SystemLibrary.h"
-#include "util/VelGeneral.h"
+#include "base/SystemLibrary.h"
+#include "base/VelGeneral.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/ContextMenu.h"
 #include "app/SendTo.h"
-#include "util/VelGeneral.h"
+#include "base/VelGeneral.h"
 
 TShellEntrySwitch ShellEntrySwitchOf(const std::vector<std::wstring>& arguments) {
   struct TName {

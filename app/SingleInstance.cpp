@@ -1,7 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/Unit1.h"
-#include "util/VelGeneral.h"
+#include "base/VelGeneral.h"
 
 namespace {
 

@@ -6,22 +6,22 @@
 
 #include <algorithm>
 
-#include "brisan_version.h"
 #include "app/Confirmation.h"
 #include "app/ShellEntries.h"
-#include "run/ShredRun.h"
 #include "app/SingleInstance.h"
 #include "app/WindowPlacement.h"
+#include "base/VelGeneral.h"
+#include "base/Veli18n.h"
+#include "brisan_version.h"
 #include "engine/EngineSupport.h"
 #include "engine/ShredMethods.h"
 #include "gui/PopupMenu.h"
+#include "run/ShredRun.h"
 #include "ui/FileList_U.h"
 #include "ui/ProgressWindows.h"
 #include "ui/TaskbarProgress.h"
-#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/Settings.h"
-#include "util/VelGeneral.h"
 
 
 namespace {

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "base/Exception.h"
+#include "base/SystemLibrary.h"
+#include "base/VelGeneral.h"
+#include "engine/EngineSupport.h"
+#include "gui/Forms.h"
 #include "run/CliArguments.h"
 #include "run/CliOutput.h"
 #include "run/ConsoleProgress.h"
 #include "run/RunRecord.h"
 #include "run/ShredRun.h"
-#include "base/Exception.h"
-#include "engine/EngineSupport.h"
-#include "gui/Forms.h"
 #include "ui/ProgressWindows.h"
 #include "util/ItemPath.h"
-#include "util/SystemLibrary.h"
-#include "util/VelGeneral.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/ShellEntries.h"
 #include "app/SingleInstance.h"
 #include "app/Unit1.h"
+#include "base/SystemLibrary.h"
 #include "gui/Forms.h"
-#include "util/SystemLibrary.h"
 #include "util/VelWinHttp_API.h"
 #include "util/VelWindows64.h"
 

@@ -9,9 +9,9 @@
 #include <new>
 #include <string>
 
+#include "base/VelGeneral.h"
 #include "util/VelDirIterator_U.h"
 #include "util/VelFileIterator_U.h"
-#include "util/VelGeneral.h"
 
 // ---- Heap accounting: every allocation of the program goes through these, so the peak of bytes in use
 // during a walk is exact, not a page count.

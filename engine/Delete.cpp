@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/EngineSupport.h"
-#include "engine/Removal.h"
-#include "engine/Shredder.h"
 #include "base/Exception.h"
 #include "base/Handles.h"
 #include "base/Text.h"
+#include "base/VelGeneral.h"
+#include "engine/EngineSupport.h"
+#include "engine/Removal.h"
+#include "engine/Shredder.h"
 #include "util/ItemPath.h"
 #include "util/VelFileIterator_U.h"
-#include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
 

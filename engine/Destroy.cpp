@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/VelGeneral.h"
+#include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelDirIterator_U.h"
 #include "util/VelFileIterator_U.h"
-#include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
 

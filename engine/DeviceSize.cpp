@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "util/VelGeneral.h"
+#include "base/VelGeneral.h"
 
 namespace {
 

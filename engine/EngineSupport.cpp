@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "base/Handles.h"
+#include "base/VelGeneral.h"
 #include "util/ItemPath.h"
 #include "util/Random.h"
-#include "util/VelGeneral.h"
 
 namespace ShredderSupport {
 

@@ -13,15 +13,15 @@
 
 #include "base/Exception.h"
 #include "base/Handles.h"
+#include "base/VelGeneral.h"
+#include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
 #include "engine/Removal.h"
 #include "engine/RunFolder.h"
 #include "engine/Shredder.h"
 #include "engine/SlackJournal.h"
-#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/Random.h"
-#include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
 

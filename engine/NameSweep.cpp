@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "base/Handles.h"
+#include "base/VelGeneral.h"
+#include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
 #include "engine/Removal.h"
 #include "engine/Shredder.h"
-#include "base/Veli18n.h"
 #include "util/ItemPath.h"
-#include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
 

@@ -9,12 +9,12 @@
 
 #include "base/Exception.h"
 #include "base/Handles.h"
+#include "base/VelGeneral.h"
+#include "base/Veli18n.h"
 #include "engine/DeviceSize.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "base/Veli18n.h"
 #include "util/ItemPath.h"
-#include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "engine/Removal.h"
+#include "base/VelGeneral.h"
 #include "base/Veli18n.h"
+#include "engine/Removal.h"
 #include "util/ItemPath.h"
 #include "util/Random.h"
-#include "util/VelGeneral.h"
 
 namespace ShredderSupport {
 

@@ -8,13 +8,13 @@
 
 #include "base/Exception.h"
 #include "base/Handles.h"
+#include "base/VelGeneral.h"
+#include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
 #include "engine/SlackJournal.h"
-#include "base/Veli18n.h"
 #include "util/ItemPath.h"
 #include "util/VelFileIterator_U.h"
-#include "util/VelGeneral.h"
 
 using namespace ShredderSupport;
 

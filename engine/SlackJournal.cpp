@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/VelGeneral.h"
+#include "base/Veli18n.h"
 #include "engine/Removal.h"
 #include "engine/RunFolder.h"
-#include "base/Veli18n.h"
 #include "util/ItemPath.h"
-#include "util/VelGeneral.h"
 
 namespace ShredderSupport {
 

@@ -9,10 +9,10 @@
 #include <span>
 
 #include "base/Handles.h"
-#include "engine/Shredder.h"
+#include "base/VelGeneral.h"
 #include "base/Veli18n.h"
+#include "engine/Shredder.h"
 #include "util/ItemPath.h"
-#include "util/VelGeneral.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/VelGeneral.h"
 #include "engine/ShredMethods.h"
 #include "util/ItemPath.h"
-#include "util/VelGeneral.h"
 
 const wchar_t CliHelpText[] =
     L"Usage: brisan-cli [OPTIONS] COMMAND ARGUMENTS\n"

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "base/Handles.h"
+#include "base/VelGeneral.h"
 #include "util/ItemPath.h"
-#include "util/VelGeneral.h"
 
 namespace {
 

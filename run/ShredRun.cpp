@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "base/VelGeneral.h"
 #include "engine/EngineSupport.h"
 #include "util/ItemPath.h"
-#include "util/VelGeneral.h"
 
 TItemIdentities IdentitiesOf(const std::vector<std::wstring>& items) {
   TItemIdentities identities;

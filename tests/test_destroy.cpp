@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles.h"
+#include "base/VelGeneral.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
-#include "base/Handles.h"
 #include "support/LinkSupport.h"
 #include "support/TestSupport.h"
-#include "util/VelGeneral.h"
 
 using namespace testing_support;
 

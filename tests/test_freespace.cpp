@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/Exception.h"
+#include "base/VelGeneral.h"
 #include "engine/FreeSpace.h"
 #include "engine/Removal.h"
 #include "engine/Shredder.h"
-#include "base/Exception.h"
 #include "support/FreeSpaceTest.h"
 #include "support/TestSupport.h"
-#include "util/VelGeneral.h"
 
 using testing_support::BytesIn;
 using testing_support::DirExists;

@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "app/Confirmation.h"
-#include "run/ShredRun.h"
 #include "app/Unit1.h"
 #include "base/Handles.h"
+#include "base/VelGeneral.h"
+#include "run/ShredRun.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
 #include "util/Settings.h"
-#include "util/VelGeneral.h"
 
 using namespace testing_support;
 

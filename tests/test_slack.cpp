@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Shredder.h"
 #include "base/Handles.h"
+#include "base/VelGeneral.h"
+#include "engine/Shredder.h"
 #include "support/LinkSupport.h"
 #include "support/TestSupport.h"
-#include "util/VelGeneral.h"
 
 using namespace testing_support;
 

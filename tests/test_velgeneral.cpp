@@ -7,9 +7,9 @@
 #include <cwctype>
 #include <regex>
 
+#include "base/SystemLibrary.h"
+#include "base/VelGeneral.h"
 #include "support/TestSupport.h"
-#include "util/SystemLibrary.h"
-#include "util/VelGeneral.h"
 #include "util/VelWinHttp_API.h"
 #include "util/VelWindows64.h"
 

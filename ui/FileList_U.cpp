@@ -2,9 +2,9 @@
 
 #include "base/Handles.h"
 #include "base/Text.h"
+#include "base/VelGeneral.h"
 #include "gui/FileDialogs.h"
 #include "ui/VelDialogs.h"
-#include "util/VelGeneral.h"
 
 namespace {
 

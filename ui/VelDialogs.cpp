@@ -1,8 +1,8 @@
 #include "ui/VelDialogs.h"
 
+#include "base/SystemLibrary.h"
+#include "base/VelGeneral.h"
 #include "gui/Forms.h"
-#include "util/SystemLibrary.h"
-#include "util/VelGeneral.h"
 
 namespace {
 

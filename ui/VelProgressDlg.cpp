@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "base/Handles.h"
+#include "base/VelGeneral.h"
+#include "base/Veli18n.h"
 #include "ui/VelDialogs.h"
 #include "ui/VelStdCtrls.h"
-#include "base/Veli18n.h"
-#include "util/VelGeneral.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "util/VelGeneral.h"
+#include "base/VelGeneral.h"
 
 namespace {
 

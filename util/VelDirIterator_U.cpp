@@ -1,6 +1,6 @@
 #include "util/VelDirIterator_U.h"
 
-#include "util/VelGeneral.h"
+#include "base/VelGeneral.h"
 
 std::wstring VelJoinPath(const std::wstring& directory, const std::wstring& name) {
   if (!directory.empty() && directory.back() == L'\\') return directory + name;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "util/VelGeneral.h"
+#include "base/VelGeneral.h"
 
 TVelFileIterator::TVelFileIterator(TComponent* owner) : TComponent(owner) {}
 

@@ -1,6 +1,6 @@
 #include "util/VelWinHttp_API.h"
 
-#include "util/SystemLibrary.h"
+#include "base/SystemLibrary.h"
 
 namespace {
 

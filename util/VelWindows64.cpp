@@ -1,6 +1,6 @@
 #include "util/VelWindows64.h"
 
-#include "util/SystemLibrary.h"
+#include "base/SystemLibrary.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/VelGeneral.h"
 #include "engine/FreeSpace.h"
 #include "engine/Shredder.h"
 #include "support/TestSupport.h"
-#include "util/VelGeneral.h"
 
 namespace testing_support {
 

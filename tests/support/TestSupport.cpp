@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/Handles.h"
-#include "util/VelGeneral.h"
+#include "base/VelGeneral.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "util/SystemLibrary.h"
+#include "base/SystemLibrary.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "util/VelGeneral.h"
+#include "base/VelGeneral.h"
 
 #include <algorithm>
 
