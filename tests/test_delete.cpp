@@ -89,25 +89,31 @@ TEST(DeleteFileOrDir, RemovesFilesOfEveryKindOfName) {
 TEST(DeleteFileOrDir, AFileThatCannotBeDeletedEndsUpEmptyUnderTheNextFreeOneLetterName) {
   // A read-only file can be renamed and (by the owner of the files, as under Wine) opened, but not
   // deleted: it shows where the step took it. The letters a and b are taken, so it ends as c, empty
-  // and dated 1 January 1980.
-  ScratchDir dir;
-  TShredder shredder;
-  WriteFileText(dir / L"a", "A");
-  WriteFileText(dir / L"b", "B");
-  const std::wstring path = dir / L"My long document name.txt";
-  WriteFileText(path, "secret contents");
-  SetReadOnly(path);
+  // and dated 1 January 1980. It gets there only through the random and the long name, also in a
+  // folder whose host path is hundreds of bytes long (many of them two-byte letters).
+  for (const int depth : {0, 3}) {
+    ScratchDir scratch;
+    std::wstring dir = scratch.Path();
+    for (int i = 0; i < depth; ++i) MakeDir(dir += L"\\" + std::wstring(40, L'\u00e9'));
+    const auto in = [&](const wchar_t* name) { return dir + L"\\" + name; };
+    TShredder shredder;
+    WriteFileText(in(L"a"), "A");
+    WriteFileText(in(L"b"), "B");
+    const std::wstring path = in(L"My long document name.txt");
+    WriteFileText(path, "secret contents");
+    SetReadOnly(path);
 
-  EXPECT_EQ(shredder.DeleteFileOrDir(path), srError);
-  EXPECT_FALSE(FileExists(path));
-  ASSERT_TRUE(FileExists(dir / L"c"));
-  EXPECT_TRUE(ReadFileBytes(dir / L"c").empty());
-  const FILETIME written = LastWriteTime(dir / L"c"), stamp = Stamp1980();
-  EXPECT_EQ(CompareFileTime(&written, &stamp), 0);
-  EXPECT_EQ(ReadFileBytes(dir / L"a"), std::vector<uint8_t>{'A'});
-  EXPECT_EQ(ReadFileBytes(dir / L"b"), std::vector<uint8_t>{'B'});
-  EXPECT_NE(shredder.FailureReason().find(dir / L"c"), std::wstring::npos) << "the reason names the file";
-  EXPECT_EQ(shredder.LeftAs(), dir / L"c");
+    EXPECT_EQ(shredder.DeleteFileOrDir(path), srError);
+    EXPECT_FALSE(FileExists(path));
+    ASSERT_TRUE(FileExists(in(L"c"))) << depth;
+    EXPECT_TRUE(ReadFileBytes(in(L"c")).empty());
+    const FILETIME written = LastWriteTime(in(L"c")), stamp = Stamp1980();
+    EXPECT_EQ(CompareFileTime(&written, &stamp), 0);
+    EXPECT_EQ(ReadFileBytes(in(L"a")), std::vector<uint8_t>{'A'});
+    EXPECT_EQ(ReadFileBytes(in(L"b")), std::vector<uint8_t>{'B'});
+    EXPECT_NE(shredder.FailureReason().find(in(L"c")), std::wstring::npos) << "the reason names the file";
+    EXPECT_EQ(shredder.LeftAs(), in(L"c"));
+  }
 }
 
 TEST(DeleteFileOrDir, FilesNamedLikeTheStepsOwnNamesInAnotherCaseAreNeitherTouchedNorMistakenForTheItem) {
