@@ -240,10 +240,10 @@ public:
   // What a person is told of such a reserve: "N MiB held in reserve by the file system could not be
   // overwritten".
   static std::wstring FreeSpaceReserveText(int64_t bytes);
-  // What the most recent OverwriteDriveFreeSpace, OverwriteAllFileSlacks, OverwriteDirFileSlacks or
-  // OverwriteFileSlack that opened a journal found with the name of a run's leftovers but could not
-  // prove a run's, and so left alone, and the files a crashed slack run changed that it could not put
-  // back: one text for each, naming it.
+  // What the most recent operation found with the name of a run's leftovers but could not prove a
+  // run's, and so left alone, and the files a crashed slack run changed that it could not put back: one
+  // text for each, naming it. Only OverwriteDriveFreeSpace and the slack operations (where they open a
+  // journal) look for them; after any other operation it is empty.
   const std::vector<std::wstring>& LeftAlone() const { return FOutcome.Warnings; }
   // The name under which the item of the most recent DeleteFileOrDir is still there (it may have been
   // renamed before the step failed); empty when it is gone or the step did not run.
