@@ -153,7 +153,8 @@ bool TShredder::OverwriteFileSlack(const std::wstring& given) {
     return operation.Ends(false);
   }
   switch (LinkKindOf(filename)) {
-    case TLinkKind::Link: return true;  // a link has no slack of its own, and its target is not the item
+    case TLinkKind::Link:  // a link has no slack of its own, and its target is not the item
+      return operation.Ends(true);
     case TLinkKind::Disguised:
       NoteFailure(DisguisedLinkText, filename);
       return operation.Ends(false);

@@ -167,7 +167,8 @@ TEST(OverwriteFileSlack, AFileLinkNeverReachesItsTarget) {
   SymbolicLinks links(dir.Path());
   MAKE_LINK_OR_END(links, dir / L"link.bin", target, false);
   SizeWatcher watcher(target);
-  watcher.shredder.OverwriteFileSlack(dir / L"link.bin");  // Windows: nothing to do; Wine: refused
+  const bool done = watcher.shredder.OverwriteFileSlack(dir / L"link.bin");  // Windows: nothing to do; Wine: refused
+  EXPECT_EQ(watcher.shredder.Outcome().Result, done ? srSuccess : srError) << "the outcome says what the call said";
   EXPECT_TRUE(watcher.bytesRequired.empty()) << "no pass ran";
   EXPECT_TRUE(StateOf(target) == before);
 }
