@@ -39,6 +39,9 @@ std::wstring FolderOf(const std::wstring& name) {
   return delimiter == std::wstring::npos ? std::wstring() : name.substr(0, delimiter + 1);
 }
 
+// What Wine's host form of a path begins with.
+constexpr wchar_t HostPrefix[] = L"\\\\?\\unix";
+
 // Wine's own form of the folder's host path (\\?\unix/.../), in which a name is looked up as it is
 // written; empty elsewhere (Windows) and for a folder that has none.
 std::wstring HostFormOf(const std::wstring& folder) {
@@ -57,7 +60,7 @@ std::wstring HostFormOf(const std::wstring& folder) {
   // A backslash in a host name would read as a delimiter.
   if (hostPath.front() != L'/' || hostPath.find(L'\\') != std::wstring::npos) return {};
   if (hostPath.back() != L'/') hostPath += L'/';
-  return L"\\\\?\\unix" + hostPath;
+  return HostPrefix + hostPath;
 }
 
 // A folder in which the names that the deletion step gives are looked up as they are written. Wine
@@ -69,16 +72,28 @@ class TExactFolder {
 public:
   TExactFolder(std::wstring folder, std::wstring hostForm) : FFolder(std::move(folder)), FHostForm(std::move(hostForm)) {}
 
-  // The path of the name in the folder, in the host form where Wine takes a path that long (it refuses
-  // one from about 256 bytes or 260 characters on).
+  // The path of the name in the folder, in the host form where Wine takes a path that long.
   std::wstring PathOf(const std::wstring& name) const {
-    constexpr size_t CharacterLimit = 250, ByteLimit = 240;
-    if (FHostForm.empty() || FHostForm.size() + name.size() > CharacterLimit) return FFolder + name;
+    if (FHostForm.empty()) return FFolder + name;
     std::wstring path = FHostForm + name;
-    return Utf8Of(path).size() <= ByteLimit ? path : FFolder + name;
+    if (path.size() <= CharacterLimit && Utf8Of(path).size() <= ByteLimit) return path;
+    // Wine takes each piece of a path between backslashes up to 255 bytes, and looks a piece up as
+    // written as long as a slash in it keeps it from being any entry's name. So a longer one is cut
+    // in two before the folder's own name: the folder's parent, and the folder with the name.
+    const size_t cut = FHostForm.find_last_of(L'/', FHostForm.size() - 2);
+    if (cut == std::wstring::npos || cut < std::size(HostPrefix)) return FFolder + name;
+    std::wstring head = FHostForm.substr(0, cut), tail = FHostForm.substr(cut + 1) + name;
+    if (head.size() > CharacterLimit || Utf8Of(head).size() > ByteLimit || Utf8Of(tail).size() > PieceLimit)
+      return FFolder + name;
+    return head + L'\\' + tail;
   }
 
 private:
+  // Wine refuses a host path from about 256 bytes or 260 characters on; the first piece, with the
+  // prefix, is kept within these.
+  static constexpr size_t CharacterLimit = 250, ByteLimit = 240;
+  static constexpr size_t PieceLimit = 255;
+
   std::wstring FFolder;
   std::wstring FHostForm;
 };
