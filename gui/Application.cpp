@@ -16,8 +16,16 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&icc);
+  if (!FCommonControls.Loaded()) {
+    // By its bare name, so that the version that the program's manifest asks for is the one loaded.
+    FCommonControls = LoadSystemLibrary(L"comctl32.dll");
+    using TInitCommonControlsEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    if (const auto init = reinterpret_cast<TInitCommonControlsEx>(
+            reinterpret_cast<void*>(FCommonControls.Proc("InitCommonControlsEx")))) {
+      const INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+      init(&icc);
+    }
+  }
   if (!FOleInitialized) FOleInitialized = SUCCEEDED(OleInitialize(nullptr));
 }
 

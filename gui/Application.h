@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/SystemLibrary.h"
+
 class TForm;
 
 class TApplication {
@@ -15,7 +17,9 @@ public:
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
-  // Initialises the common controls and OLE (for drag and drop) on this thread.
+  // Initialises the common controls and OLE (for drag and drop) on this thread. The common controls
+  // are loaded here rather than imported: importing them makes Wine start its desktop process with
+  // every start of a program, which the command line pays for even when it shows no window.
   void Initialize();
   // Runs the message loop until the main form closes or Terminate is asked for.
   void Run(TForm* mainForm);
@@ -41,6 +45,7 @@ private:
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
   bool FOleInitialized = false;
+  TSystemLibrary FCommonControls;  // held for as long as windows may use the controls
 };
 
 TApplication& Application();
