@@ -45,6 +45,14 @@ FILETIME Stamp1980() {
   return utc;
 }
 
+// The step's long name in the folder (with its trailing backslash), in capitals: 245 letters and
+// ".AAA", cut as a path longer than 260 characters is, to its first 258 characters and its last.
+std::wstring LongNameInCapitals(const std::wstring& folder) {
+  std::wstring path = folder + std::wstring(245, L'A') + L".AAA";
+  if (path.size() > 260) path.erase(258, path.size() - 259);
+  return path.substr(folder.size());
+}
+
 }  // namespace
 
 TEST(GenerateRandomName, KeepsTheLastFullStopAndReplacesEverythingElse) {
@@ -90,27 +98,40 @@ TEST(DeleteFileOrDir, AFileThatCannotBeDeletedEndsUpEmptyUnderTheNextFreeOneLett
   // A read-only file can be renamed and (by the owner of the files, as under Wine) opened, but not
   // deleted: it shows where the step took it. The letters a and b are taken, so it ends as c, empty
   // and dated 1 January 1980. It gets there only through the random and the long name, also in a
-  // folder whose host path is hundreds of bytes long (many of them two-byte letters).
-  for (const int depth : {0, 3}) {
+  // folder whose host path is hundreds of bytes long (many of them two-byte letters), and in one whose
+  // host path with the long name is too long to be written in one piece, where the long name in
+  // capitals is another file.
+  struct TCase {
+    int depth;
+    std::wstring folderName;
+    bool longNameInCapitals;
+  };
+  for (const TCase& c : {TCase{0, L"", false}, TCase{3, std::wstring(40, L'\u00e9'), false}, TCase{1, L"sub", true}}) {
     ScratchDir scratch;
     std::wstring dir = scratch.Path();
-    for (int i = 0; i < depth; ++i) MakeDir(dir += L"\\" + std::wstring(40, L'\u00e9'));
-    const auto in = [&](const wchar_t* name) { return dir + L"\\" + name; };
+    for (int i = 0; i < c.depth; ++i) MakeDir(dir += L"\\" + c.folderName);
+    const auto in = [&](const std::wstring& name) { return dir + L"\\" + name; };
     TShredder shredder;
     WriteFileText(in(L"a"), "A");
     WriteFileText(in(L"b"), "B");
+    const std::wstring capitals = LongNameInCapitals(dir + L"\\");
+    ASSERT_EQ(capitals.size(), ShredderSupport::LongNameLength(dir + L"\\"));
+    if (c.longNameInCapitals) WriteFileText(in(capitals), "other");
     const std::wstring path = in(L"My long document name.txt");
     WriteFileText(path, "secret contents");
     SetReadOnly(path);
 
     EXPECT_EQ(shredder.DeleteFileOrDir(path), srError);
     EXPECT_FALSE(FileExists(path));
-    ASSERT_TRUE(FileExists(in(L"c"))) << depth;
+    ASSERT_TRUE(FileExists(in(L"c"))) << c.depth << " " << shredder.LeftAs();
     EXPECT_TRUE(ReadFileBytes(in(L"c")).empty());
     const FILETIME written = LastWriteTime(in(L"c")), stamp = Stamp1980();
     EXPECT_EQ(CompareFileTime(&written, &stamp), 0);
     EXPECT_EQ(ReadFileBytes(in(L"a")), std::vector<uint8_t>{'A'});
     EXPECT_EQ(ReadFileBytes(in(L"b")), std::vector<uint8_t>{'B'});
+    if (c.longNameInCapitals) {
+      EXPECT_EQ(ReadFileBytes(in(capitals)).size(), 5u);
+    }
     EXPECT_NE(shredder.FailureReason().find(in(L"c")), std::wstring::npos) << "the reason names the file";
     EXPECT_EQ(shredder.LeftAs(), in(L"c"));
   }
