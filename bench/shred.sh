@@ -14,7 +14,8 @@
 #      without the sweep;
 #  (f) the floor: brisan-cli against a minimal destroy loop (destroy_loop.exe, built beside it), as
 #      the median of a few runs each: 2,000 files of 1,000 bytes in 2 folders, 4,000 and 20,000 files
-#      in one folder (and how the time per file grows from 2,000 to 20,000), and 1 GiB against dd.
+#      in one folder (and how the time per file grows from 2,000 to 20,000), and 1 GiB against dd,
+#      alone and followed by the emptying and deletion that the deletion step does.
 # Server requests are counted from a traced run (a run that starts the server with WINEDEBUG=+server
 # gets a line for each request, "name( fields )", and one for its reply, "name() = status"): the
 # requests of a run on 200 files less those of a run on one file, over 199. Each request is one round
@@ -88,14 +89,21 @@ floor_section() {
   awk -v t="$twenty" -v w="$two" 'BEGIN{split(t, a, " "); split(w, b, " ");
     printf "  %-38s %8.2f x %8.2f x\n", "time per file, 20,000 over 2,000", a[1] / b[1] / 10, a[2] / b[2] / 10}'
   rm -rf "$mnt/flat"
-  local ours=() dd=()
+  # dd leaves the file as it is; the deletion step empties and deletes it, which on its own takes a
+  # good part of a second for 1 GiB. So dd is timed a second way, followed by the same two steps.
+  local ours=() dd=() ddgone=()
   for _ in $(seq "$FLOOR_RUNS"); do
     fresh_file; ours+=("$(seconds brisan_cli --method random shred 'W:\big.bin')")
     fresh_file; dd+=("$(seconds dd if=/dev/zero of="$mnt/big.bin" bs=1M count=1024 conv=fsync,notrunc)")
+    fresh_file; ddgone+=("$(seconds bash -c 'dd if=/dev/zero of="$0" bs=1M count=1024 conv=fsync,notrunc &&
+      truncate -s 0 "$0" && rm "$0"' "$mnt/big.bin")")
   done
   rm -f "$mnt/big.bin"
-  awk -v a="$(printf '%s\n' "${ours[@]}" | median)" -v b="$(printf '%s\n' "${dd[@]}" | median)" \
+  local mine; mine=$(printf '%s\n' "${ours[@]}" | median)
+  awk -v a="$mine" -v b="$(printf '%s\n' "${dd[@]}" | median)" \
     'BEGIN{printf "  %-38s %8.3f s %8.3f s %8.2f (brisan-cli rate over dd rate)\n", "1 GiB, one pass, against dd conv=fsync", a, b, b / a}'
+  awk -v a="$mine" -v b="$(printf '%s\n' "${ddgone[@]}" | median)" \
+    'BEGIN{printf "  %-38s %8.3f s %8.3f s %8.2f\n", "  against dd, then emptied and deleted", a, b, b / a}'
 }
 if [ "$ONLY" = floor ]; then floor_section; exit 0; fi
 
