@@ -13,9 +13,10 @@
 #      of 1,000 bytes in 2 folders, and one file in a folder of 10,000 entries, each shredded with and
 #      without the sweep;
 #  (f) the floor: brisan-cli against a minimal destroy loop (destroy_loop.exe, built beside it), as
-#      the median of a few runs each: 2,000 files of 1,000 bytes in 2 folders, 4,000 and 20,000 files
-#      in one folder (and how the time per file grows from 2,000 to 20,000), and 1 GiB against dd,
-#      alone and followed by the emptying and deletion that the deletion step does.
+#      the median of a few runs each: 2,000 files of 1,000 bytes in 2 folders (also beside shred -u
+#      and srm), 4,000 and 20,000 files in one folder (and how the time per file grows from 2,000 to
+#      20,000), and 1 GiB against dd, alone and followed by the emptying and deletion that the
+#      deletion step does.
 # Server requests are counted from a traced run (a run that starts the server with WINEDEBUG=+server
 # gets a line for each request, "name( fields )", and one for its reply, "name() = status"): the
 # requests of a run on 200 files less those of a run on one file, over 199. Each request is one round
@@ -82,6 +83,19 @@ floor_section() {
   local two four twenty
   two=$(floor_times "$FLOOR_RUNS" "rm -rf '$mnt/flat'; flat_folder '$mnt/flat/d1' 1000; flat_folder '$mnt/flat/d2' 1000" 'W:\flat\d1' 'W:\flat\d2')
   frow3 "2,000 files of 1,000 bytes, 2 folders" $two
+  # The same files beside GNU shred -u and srm, medians as above.
+  local shreds=() srms=()
+  for _ in $(seq "$FLOOR_RUNS"); do
+    rm -rf "$mnt/flat"; flat_folder "$mnt/flat/d1" 1000; flat_folder "$mnt/flat/d2" 1000
+    shreds+=("$(seconds bash -c "shred -u -n 1 '$mnt'/flat/d1/* '$mnt'/flat/d2/* && rm -r '$mnt/flat'")")
+    rm -rf "$mnt/flat"; flat_folder "$mnt/flat/d1" 1000; flat_folder "$mnt/flat/d2" 1000
+    srms+=("$(seconds srm -ll -r "$mnt/flat")")
+  done
+  local mine=${two%% *}
+  awk -v a="$mine" -v b="$(printf '%s\n' "${shreds[@]}" | median)" \
+    'BEGIN{printf "  %-38s %8.3f s %8.3f s %8.2f (GNU shred -u -n 1; above 1: Brisan is faster)\n", "  the same against shred -u", a, b, b / a}'
+  awk -v a="$mine" -v b="$(printf '%s\n' "${srms[@]}" | median)" \
+    'BEGIN{printf "  %-38s %8.3f s %8.3f s %8.2f (srm -ll -r)\n", "  the same against srm -ll", a, b, b / a}'
   four=$(floor_times "$FLOOR_RUNS" "rm -rf '$mnt/flat'; flat_folder '$mnt/flat' 4000" 'W:\flat')
   frow3 "4,000 files in one folder" $four
   twenty=$(floor_times 1 "rm -rf '$mnt/flat'; flat_folder '$mnt/flat' 20000" 'W:\flat')
@@ -99,7 +113,7 @@ floor_section() {
       truncate -s 0 "$0" && rm "$0"' "$mnt/big.bin")")
   done
   rm -f "$mnt/big.bin"
-  local mine; mine=$(printf '%s\n' "${ours[@]}" | median)
+  mine=$(printf '%s\n' "${ours[@]}" | median)
   awk -v a="$mine" -v b="$(printf '%s\n' "${dd[@]}" | median)" \
     'BEGIN{printf "  %-38s %8.3f s %8.3f s %8.2f (brisan-cli rate over dd rate)\n", "1 GiB, one pass, against dd conv=fsync", a, b, b / a}'
   awk -v a="$mine" -v b="$(printf '%s\n' "${ddgone[@]}" | median)" \

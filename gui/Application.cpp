@@ -4,7 +4,29 @@
 #include <ole2.h>
 
 #include "base/Exception.h"
+#include "base/SystemLibrary.h"
 #include "gui/Forms.h"
+
+namespace {
+
+// Loads the common controls and registers their classes; false when they could not be. Loaded by
+// their bare name, so that the version that the program's manifest asks for is the one loaded, and
+// pinned: like an imported DLL they stay for the life of the process, as windows of their classes
+// may outlive anything here that could hold them.
+bool LoadCommonControls() {
+  const TSystemLibrary library = LoadSystemLibrary(L"comctl32.dll");
+  HMODULE pinned = nullptr;
+  if (!library.Loaded() ||
+      !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<LPCWSTR>(library.Handle()), &pinned))
+    return false;
+  using TInitCommonControlsEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  const auto init = reinterpret_cast<TInitCommonControlsEx>(reinterpret_cast<void*>(library.Proc("InitCommonControlsEx")));
+  const INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  return init && init(&icc);
+}
+
+}  // namespace
 
 TApplication& Application() {
   static TApplication application;
@@ -16,16 +38,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-  if (!FCommonControls.Loaded()) {
-    // By its bare name, so that the version that the program's manifest asks for is the one loaded.
-    FCommonControls = LoadSystemLibrary(L"comctl32.dll");
-    using TInitCommonControlsEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    if (const auto init = reinterpret_cast<TInitCommonControlsEx>(
-            reinterpret_cast<void*>(FCommonControls.Proc("InitCommonControlsEx")))) {
-      const INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-      init(&icc);
-    }
-  }
+  if (!FCommonControlsLoaded) FCommonControlsLoaded = LoadCommonControls();
   if (!FOleInitialized) FOleInitialized = SUCCEEDED(OleInitialize(nullptr));
 }
 

@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "base/SystemLibrary.h"
-
 class TForm;
 
 class TApplication {
@@ -45,7 +43,7 @@ private:
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
   bool FOleInitialized = false;
-  TSystemLibrary FCommonControls;  // held for as long as windows may use the controls
+  bool FCommonControlsLoaded = false;
 };
 
 TApplication& Application();
