@@ -81,15 +81,15 @@ floor_section() {
   echo "  (a shared machine: single runs differ by a fifth or more)"
   printf '  %-38s %10s %10s %8s\n' "" brisan-cli loop ratio
   local two four twenty
-  two=$(floor_times "$FLOOR_RUNS" "rm -rf '$mnt/flat'; flat_folder '$mnt/flat/d1' 1000; flat_folder '$mnt/flat/d2' 1000" 'W:\flat\d1' 'W:\flat\d2')
+  # two_folders: 2,000 fresh files of 1,000 bytes, in the folders d1 and d2 of flat.
+  two_folders() { rm -rf "$mnt/flat"; flat_folder "$mnt/flat/d1" 1000; flat_folder "$mnt/flat/d2" 1000; }
+  two=$(floor_times "$FLOOR_RUNS" two_folders 'W:\flat\d1' 'W:\flat\d2')
   frow3 "2,000 files of 1,000 bytes, 2 folders" $two
   # The same files beside GNU shred -u and srm, medians as above.
   local shreds=() srms=()
   for _ in $(seq "$FLOOR_RUNS"); do
-    rm -rf "$mnt/flat"; flat_folder "$mnt/flat/d1" 1000; flat_folder "$mnt/flat/d2" 1000
-    shreds+=("$(seconds bash -c "shred -u -n 1 '$mnt'/flat/d1/* '$mnt'/flat/d2/* && rm -r '$mnt/flat'")")
-    rm -rf "$mnt/flat"; flat_folder "$mnt/flat/d1" 1000; flat_folder "$mnt/flat/d2" 1000
-    srms+=("$(seconds srm -ll -r "$mnt/flat")")
+    two_folders; shreds+=("$(seconds bash -c "shred -u -n 1 '$mnt'/flat/d1/* '$mnt'/flat/d2/* && rm -r '$mnt/flat'")")
+    two_folders; srms+=("$(seconds srm -ll -r "$mnt/flat")")
   done
   local mine=${two%% *}
   awk -v a="$mine" -v b="$(printf '%s\n' "${shreds[@]}" | median)" \
@@ -103,8 +103,8 @@ floor_section() {
   awk -v t="$twenty" -v w="$two" 'BEGIN{split(t, a, " "); split(w, b, " ");
     printf "  %-38s %8.2f x %8.2f x\n", "time per file, 20,000 over 2,000", a[1] / b[1] / 10, a[2] / b[2] / 10}'
   rm -rf "$mnt/flat"
-  # dd leaves the file as it is; the deletion step empties and deletes it, which on its own takes a
-  # good part of a second for 1 GiB. So dd is timed a second way, followed by the same two steps.
+  # dd leaves the file as it is; the deletion step empties and deletes it, which takes time of its
+  # own. So dd is timed a second way, followed by the same two steps.
   local ours=() dd=() ddgone=()
   for _ in $(seq "$FLOOR_RUNS"); do
     fresh_file; ours+=("$(seconds brisan_cli --method random shred 'W:\big.bin')")

@@ -81,7 +81,7 @@ public:
     // written as long as a slash in it keeps it from being any entry's name. So a longer one is cut
     // in two before the folder's own name: the folder's parent, and the folder with the name.
     const size_t cut = FHostForm.find_last_of(L'/', FHostForm.size() - 2);
-    if (cut == std::wstring::npos || cut < std::size(HostPrefix)) return FFolder + name;
+    if (cut == std::wstring::npos || cut < std::size(HostPrefix)) return FFolder + name;  // no parent piece
     std::wstring head = FHostForm.substr(0, cut), tail = FHostForm.substr(cut + 1) + name;
     if (head.size() > CharacterLimit || Utf8Of(head).size() > ByteLimit || Utf8Of(tail).size() > PieceLimit)
       return FFolder + name;
