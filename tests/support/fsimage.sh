@@ -38,7 +38,8 @@ can_mount() {
 # mount_fs FS IMAGE DIR: mounts the image on DIR. Without the kernel's drivers: exFAT through
 # exfat-fuse (which wants a block device: a loop device, freed when it is unmounted), FAT32 through the
 # vfat driver of a libguestfs appliance (its process id in DIR.pid, so that an unmount can wait until
-# everything is written to the image). A FUSE program removes a file that is still open at once, as
+# everything is written to the image). The appliance runs without KVM: on some machines KVM is there
+# but a guest under it never starts. A FUSE program removes a file that is still open at once, as
 # the drive's own driver would, not by a rename to a hidden name that takes directory entries.
 mount_fs() {
   local fs=$1 img=$2 mnt=$3
@@ -52,7 +53,7 @@ mount_fs() {
       fi ;;
     fat32)
       if kernel_has vfat; then mount -t vfat -o loop,utf8,shortname=mixed "$img" "$mnt"
-      else LIBGUESTFS_BACKEND=direct guestmount --format=raw -a "$img" -m /dev/sda:/:utf8,shortname=mixed -o hard_remove --pid-file "$mnt.pid" "$mnt"
+      else LIBGUESTFS_BACKEND=direct LIBGUESTFS_BACKEND_SETTINGS=force_tcg guestmount --format=raw -a "$img" -m /dev/sda:/:utf8,shortname=mixed -o hard_remove --pid-file "$mnt.pid" "$mnt"
       fi ;;
   esac
 }
