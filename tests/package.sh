@@ -24,7 +24,18 @@ package() {  # package ARCH OUT [VERSION]: scripts/package for the build folder 
   BRISAN_BUILD_ROOT=$(dirname "$BUILD_DIR") "$ROOT/scripts/package" --arch "$1" --out "$2" ${3:+--version "$3"}
 }
 win() { echo "Z:${1//\//\\}"; }
-msiexec() { "$WINELOADER" msiexec "$@" </dev/null >/dev/null 2>&1; }
+# msiexec ARGS...: quiet; where it fails, what Wine said and the end of the installer's own log are shown.
+msiexec() {
+  local log=$work/msiexec rc
+  rm -f "$log".*
+  WINEDEBUG=err+all "$WINELOADER" msiexec "$@" /l*v "$(win "$log.log")" </dev/null >"$log.out" 2>&1
+  rc=$?
+  if [ $rc -ne 0 ]; then
+    echo "msiexec $* exited $rc, and said:"; sed 's/^/  /' "$log.out"
+    echo "the end of its log:"; tr -d '\r' < "$log.log" 2>/dev/null | tail -n 25 | sed 's/^/  /'
+  fi
+  return $rc
+}
 # The registry as Wine keeps it on disk, which it writes when the server stops.
 flush_registry() { "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w; }
 # The uninstall entries named Brisan: "NAME VERSION" a line.
