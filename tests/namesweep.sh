@@ -119,6 +119,9 @@ run_case() {
   [ $rc -eq 0 ] || fail "$fs $case: brisan-cli exited $rc: $(grep -v '^shredded' <<<"$out")"
   if [ "$sweep" = sweep ]; then
     grep -q -x 'names swept in [1-9][0-9]* folders' <<<"$out" || fail "$fs $case: no sweep said: $(tail -n 2 <<<"$out")"
+    # A folder whose sweep failed is only a warning to the command, and the names it leaves would
+    # show below without the reason.
+    ! grep -q '^warning:' <<<"$out" || fail "$fs $case: $(grep '^warning:' <<<"$out" | head -n 3 | tr '\n' ' ')"
   else
     ! grep -q 'names swept' <<<"$out" || fail "$fs $case: --no-name-sweep swept: $(tail -n 1 <<<"$out")"
   fi
