@@ -362,7 +362,9 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
   // where they cannot, the drive is left full, which is a failure whatever the run came to.
   const std::wstring runReason = FOutcome.Reason;
   const bool closed = CloseFreeSpaceRun(run, filled == srSuccess);
+  // A run that failed and then could not clean up after itself names both, its own failure first.
   if (closed) FOutcome.Reason = runReason;
+  else if (filled == srError && !runReason.empty()) FOutcome.Reason = runReason + L"; " + FOutcome.Reason;
   if (!closed || filled == srError) {
     FFreeSpaceReserve = 0;
     return operation.Ends(srError);
