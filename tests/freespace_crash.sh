@@ -58,7 +58,10 @@ kill_when() {
   done
   [ $held -eq 1 ] || fail "$fs: three runs ended before they could be killed $what"
   echo "$fs: killed $what: $(ls "$folder" 2>/dev/null | head -c 200 | tr '\n' ' ')"
-  [ -z "$(strays "$mnt")" ] || fail "$fs: killed $what, the run left $(strays "$mnt") outside its folder"
+  # A run killed at its very end, in its name sweep, leaves the sweep's empty files and their folders
+  # in the root; the next run's sweep takes them away, which the test checks after that run.
+  local stray; stray=$(strays "$mnt" | grep -v '/~STUsweep[^/]*$')
+  [ -z "$stray" ] || fail "$fs: killed $what, the run left $stray outside its folder"
 }
 
 for fs in ext4 ntfs exfat fat32; do
