@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "base/VelGeneral.h"
 #include "engine/EngineSupport.h"
 
 namespace ShredderSupport {
@@ -160,6 +162,17 @@ bool HasOwnerMark(const std::wstring& folder) {
   if (std::sscanf(rest.c_str(), " volume %8lX index %16llX", &serial, &index) != 2) return false;
   const TFileIdentity marked{.Known = true, .VolumeSerial = static_cast<DWORD>(serial), .Index = index};
   return rest == IdentityText(marked) && marked.SameFileOnItsDrive(identity);
+}
+
+bool RemoveUnmarkedEmptyFolder(const std::wstring& folder) {
+  if (!IsPlainFolder(folder)) return false;
+  std::vector<std::wstring> entries;
+  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(found.cFileName); });
+  const bool onlyMark = entries.size() == 1 && entries[0] == OwnerMarkName;
+  if (!entries.empty() && !(onlyMark && RemoveEntry(folder + L"\\" + OwnerMarkName, {.EmptyFileOnly = true}).Outcome ==
+                                             TRemovalOutcome::Removed))
+    return false;
+  return RemoveEntry(folder).Outcome == TRemovalOutcome::Removed;
 }
 
 }  // namespace ShredderSupport

@@ -120,11 +120,7 @@ std::vector<std::wstring> RemoveLeftoverRunFolders(const std::wstring& root, con
   std::vector<std::wstring> leftAlone;
   for (const std::wstring& folder : RunNamesIn(root, kind)) {
     if (!HasOwnerMark(folder)) {
-      // A run that died between making its folder and marking it, or between removing its mark and
-      // its folder, left it empty; an empty folder holds nothing of anybody's, and it goes as it is.
-      if (IsPlainFolder(folder) && EntriesOf(folder).empty() &&
-          RemoveEntry(folder).Outcome == TRemovalOutcome::Removed)
-        continue;
+      if (RemoveUnmarkedEmptyFolder(folder)) continue;
       leftAlone.push_back(VelFillPlaceholders(VelTranslateText(kind.UnmarkedText), {ItemDisplayForm(folder)}));
       continue;
     }
