@@ -338,10 +338,7 @@ TShredResult TShredder::StillThere(const std::wstring& path, bool ownName) {
     const std::wstring folder = FolderOf(path);
     lookup = TExactFolder(folder, HostFormOfFolder(folder)).PathOf(path.substr(folder.size()));
   }
-  if (GetFileAttributesW(lookup.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return srSuccess;
-  }
+  if (EntryGone(lookup)) return srSuccess;
   NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
   FOutcome.LeftAs = ItemDisplayForm(path);
   return srError;

@@ -99,9 +99,7 @@ void RemoveHolder(const std::wstring& holder, TSweepRemoval& removal) {
     removal.NotOwn.push_back(holder);
     return;
   }
-  if (RemoveEntry(holder + L"\\" + OwnerMarkName).Outcome != TRemovalOutcome::Removed ||
-      RemoveEntry(holder).Outcome != TRemovalOutcome::Removed)
-    ++removal.Stayed;
+  if (!RemovedForGood(holder + L"\\" + OwnerMarkName) || !RemovedForGood(holder)) ++removal.Stayed;
 }
 
 // Deletes the sweep files in the folder, and the sweep's folders that hold more of them, those of a
@@ -119,10 +117,12 @@ void RemoveSweepFiles(const std::wstring& folder, TSweepRemoval& removal) {
       RemoveHolder(path, removal);
     } else if (IsNameSweepFileName(found.cFileName)) {
       const TRemoval file = RemoveEntry(path, SweepFile);
-      if (file.Outcome == TRemovalOutcome::Failed) {
+      if (file.Outcome == TRemovalOutcome::Removed) {
+        if (!EntryGone(path)) ++removal.Stayed;
+      } else if (file.Outcome == TRemovalOutcome::Failed) {
         // One that went meanwhile (its handle closed) is gone all the same.
         if (file.Error != ERROR_FILE_NOT_FOUND) ++removal.Stayed;
-      } else if (file.Outcome != TRemovalOutcome::Removed) {
+      } else {
         removal.NotOwn.push_back(path);
       }
     }

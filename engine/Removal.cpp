@@ -121,13 +121,34 @@ TRemoval RemoveCheckedEntry(HANDLE entry, TRemoval checked, const TRemovalRules&
 }
 
 TRemoval RemoveEntry(const std::wstring& path, const TRemovalRules& rules) {
-  const TFileHandle entry = OpenEntry(path, 0, ShareEverything);
+  // The right to empty it only where that is asked for and granted (a read-only file is not).
+  TFileHandle entry;
+  if (rules.EmptyFirst) entry = OpenEntry(path, FILE_WRITE_DATA, ShareEverything);
+  const bool writable = static_cast<bool>(entry);
+  if (!entry) entry = OpenEntry(path, 0, ShareEverything);
   if (!entry) {
     TRemoval failed;
     failed.Error = GetLastError();
     return failed;
   }
-  return RemoveCheckedEntry(entry.Get(), CheckEntry(entry.Get(), path, rules), rules);
+  const TRemoval checked = CheckEntry(entry.Get(), path, rules);
+  if (writable && checked.Outcome == TRemovalOutcome::Removed && !checked.Link && !checked.Directory &&
+      checked.Names == 1 && checked.Size > 0) {
+    const LARGE_INTEGER start{};
+    SetFilePointerEx(entry.Get(), start, nullptr, FILE_BEGIN);
+    SetEndOfFile(entry.Get());
+  }
+  return RemoveCheckedEntry(entry.Get(), checked, rules);
+}
+
+bool EntryGone(const std::wstring& path) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool RemovedForGood(const std::wstring& path, const TRemovalRules& rules) {
+  return RemoveEntry(path, rules).Outcome == TRemovalOutcome::Removed && EntryGone(path);
 }
 
 bool IsPlainFolder(const std::wstring& path) { return PlainFolderIdentity(path).Known; }
@@ -169,10 +190,9 @@ bool RemoveUnmarkedEmptyFolder(const std::wstring& folder) {
   std::vector<std::wstring> entries;
   VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(found.cFileName); });
   const bool onlyMark = entries.size() == 1 && entries[0] == OwnerMarkName;
-  if (!entries.empty() && !(onlyMark && RemoveEntry(folder + L"\\" + OwnerMarkName, {.EmptyFileOnly = true}).Outcome ==
-                                             TRemovalOutcome::Removed))
+  if (!entries.empty() && !(onlyMark && RemovedForGood(folder + L"\\" + OwnerMarkName, {.EmptyFileOnly = true})))
     return false;
-  return RemoveEntry(folder).Outcome == TRemovalOutcome::Removed;
+  return RemovedForGood(folder);
 }
 
 }  // namespace ShredderSupport

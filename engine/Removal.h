@@ -28,6 +28,9 @@ struct TRemovalRules {
   bool OtherNames = false;     // remove a file with other names too: the user asked for it, on an item they named
   bool ClearReadOnly = false;  // clear a read-only attribute first (the entry is the engine's own)
   bool EmptyFileOnly = false;  // remove only an empty plain file (what the name sweep makes)
+  // Cut a plain file of one name to no length before it goes (the entry is the engine's own, and holds
+  // nothing): a full drive may refuse to take a name out of its folder until it has room again.
+  bool EmptyFirst = false;
 };
 
 struct TRemoval {
@@ -54,8 +57,17 @@ TRemoval CheckEntry(HANDLE entry, const std::wstring& path, const TRemovalRules&
 // folder must be empty by then.
 TRemoval RemoveCheckedEntry(HANDLE entry, TRemoval checked, const TRemovalRules& rules);
 
-// Opens, checks and removes the entry at the path; Removed once it is gone.
+// Opens, checks and removes the entry at the path; Removed once the system took the removal, which
+// happens when the last handle closes: see EntryGone.
 TRemoval RemoveEntry(const std::wstring& path, const TRemovalRules& rules = {});
+
+// Whether nothing answers to the path any more. A removal that the system took happens only when the
+// entry's last handle closes: while another program holds it, the name answers "access denied", and a
+// file system may refuse it even then, without a word (a full NTFS drive under Wine).
+bool EntryGone(const std::wstring& path);
+
+// RemoveEntry, and whether the entry is gone for good.
+bool RemovedForGood(const std::wstring& path, const TRemovalRules& rules = {});
 
 // Whether the folder at the path is a folder of its own (no link, and known to the system under this
 // very path).

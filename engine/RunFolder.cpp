@@ -18,7 +18,7 @@ const wchar_t LockName[] = L"~STUlock";
 // How often a new folder number is drawn when the folder already exists (another run's).
 constexpr int FolderAttempts = 100;
 
-constexpr TRemovalRules RunEntry{.ClearReadOnly = true};
+constexpr TRemovalRules RunEntry{.ClearReadOnly = true, .EmptyFirst = true};
 
 // True when another run holds the folder's lock. Asked without deleting anything, and of the entry
 // itself: a crashed run's folder may hold anybody's link of the lock's name.
@@ -81,7 +81,7 @@ std::vector<WIN32_FIND_DATAW> EntriesOf(const std::wstring& folder) {
 }
 
 bool RemovedRunEntry(const std::wstring& entry) {
-  return RemoveEntry(entry, RunEntry).Outcome == TRemovalOutcome::Removed;
+  return RemovedForGood(entry, RunEntry);
 }
 
 namespace {

@@ -56,6 +56,31 @@ TEST(RemoveEntry, RemovesWhatNothingKeepsAndLeavesWhatTheRulesKeep) {
   EXPECT_TRUE(FileExists(dir / L"full\\inner.txt"));
 }
 
+// A removal that waits for another program's handle is taken, but the entry is not gone; an entry of
+// the engine's own is emptied first where that is asked for, and a file with other names never is.
+TEST(RemoveEntry, IsGoneForGoodOnlyOnceNothingAnswersToItsName) {
+  ScratchDir dir;
+  const std::wstring held = dir / L"held.bin", twice = dir / L"twice.bin";
+  WriteFileText(held, std::string(10000, 'x'));
+  WriteFileText(twice, "data");
+  ASSERT_TRUE(CreateHardLinkW((dir / L"other.bin").c_str(), twice.c_str(), nullptr));
+  TFileHandle holder(CreateFileW(held.c_str(), GENERIC_READ, ShareEverything, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+
+  EXPECT_FALSE(RemovedForGood(held, {.EmptyFirst = true}));
+  EXPECT_FALSE(EntryGone(held));
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(GetFileSizeEx(holder.Get(), &size));
+  EXPECT_EQ(size.QuadPart, 0);
+  holder.Reset();
+  EXPECT_TRUE(EntryGone(held));
+
+  EXPECT_FALSE(RemovedForGood(twice, {.EmptyFirst = true}));
+  EXPECT_EQ(ReadFileBytes(dir / L"other.bin").size(), 4u);
+  EXPECT_TRUE(RemovedForGood(twice, {.OtherNames = true}));
+  EXPECT_FALSE(EntryGone(dir / L"other.bin"));
+}
+
 TEST(RemoveEntry, ALinkLosesItsOwnNameOrStaysAndItsTargetStaysWhole) {
   ScratchDir dir;
   WriteFileText(dir / L"target.txt", "keep me");
