@@ -4,6 +4,7 @@
 
 #include <ntsecapi.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -20,7 +21,7 @@ namespace {
 
 // What an owner mark starts with; the run id, the volume serial number and the file index follow.
 constexpr char OwnerMarkLead[] = "Brisan owner mark: run ";
-// A mark is a line of text; anything longer is not one.
+// A mark is a line of text at the start of its file: no more than this is read of it.
 constexpr DWORD LongestOwnerMark = 256;
 
 // Opens the entry itself: a reparse point is opened as what it is, not as what it leads to.
@@ -57,15 +58,15 @@ TFileIdentity PlainFolderIdentity(const std::wstring& folder) {
   return FileIdentityOf(handle.Get());
 }
 
-// The text of the mark file in the folder, when it is a plain file of one name and of a mark's size.
+// The start of the mark file in the folder, when it is a plain file of one name. A run that died while
+// it overwrote the slack of its mark's cluster left the file longer, with the mark still at its start.
 std::string MarkTextIn(const std::wstring& folder) {
   const std::wstring path = folder + L"\\" + OwnerMarkName;
   const TFileHandle mark = OpenItself(path, GENERIC_READ, FILE_SHARE_READ);
   if (!mark) return {};
   const TRemoval facts = CheckEntry(mark.Get(), path, {});
-  if (facts.Outcome != TRemovalOutcome::Removed || facts.Link || facts.Directory || facts.Size > LongestOwnerMark)
-    return {};
-  std::string text(static_cast<size_t>(facts.Size), '\0');
+  if (facts.Outcome != TRemovalOutcome::Removed || facts.Link || facts.Directory) return {};
+  std::string text(static_cast<size_t>(std::min<int64_t>(facts.Size, LongestOwnerMark)), '\0');
   DWORD read = 0;
   if (!ReadFile(mark.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size()) return {};
   return text;
@@ -182,7 +183,8 @@ bool HasOwnerMark(const std::wstring& folder) {
   unsigned long long index = 0;
   if (std::sscanf(rest.c_str(), " volume %8lX index %16llX", &serial, &index) != 2) return false;
   const TFileIdentity marked{.Known = true, .VolumeSerial = static_cast<DWORD>(serial), .Index = index};
-  return rest == IdentityText(marked) && marked.SameFileOnItsDrive(identity);
+  // Whatever follows the line is slack that a run appended for a moment.
+  return rest.starts_with(IdentityText(marked)) && marked.SameFileOnItsDrive(identity);
 }
 
 bool RemoveUnmarkedEmptyFolder(const std::wstring& folder) {

@@ -109,6 +109,15 @@ TEST(OwnerMark, ProvesOnlyTheFolderItWasWrittenFor) {
   ASSERT_TRUE(WriteOwnerMark(dir / L"made"));
   EXPECT_TRUE(HasOwnerMark(dir / L"made"));
   EXPECT_FALSE(WriteOwnerMark(dir / L"made")) << "a mark is never written over";
+  {
+    // As a run left it that died while it overwrote the slack of the mark's cluster.
+    const TFileHandle mark(CreateFileW((dir / L"made\\" + OwnerMarkName).c_str(), FILE_APPEND_DATA, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+    const std::string slack(4000, '\x5a');
+    DWORD written = 0;
+    ASSERT_TRUE(mark && WriteFile(mark.Get(), slack.data(), static_cast<DWORD>(slack.size()), &written, nullptr));
+  }
+  EXPECT_TRUE(HasOwnerMark(dir / L"made"));
 
   // A mark copied from another folder names that folder.
   const std::wstring mark = std::wstring(L"\\") + OwnerMarkName;
