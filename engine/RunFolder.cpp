@@ -120,7 +120,6 @@ std::vector<std::wstring> RemoveLeftoverRunFolders(const std::wstring& root, con
   std::vector<std::wstring> leftAlone;
   for (const std::wstring& folder : RunNamesIn(root, kind)) {
     if (!HasOwnerMark(folder)) {
-      if (RemoveUnmarkedEmptyFolder(folder)) continue;
       leftAlone.push_back(VelFillPlaceholders(VelTranslateText(kind.UnmarkedText), {ItemDisplayForm(folder)}));
       continue;
     }

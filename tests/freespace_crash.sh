@@ -85,6 +85,13 @@ for fs in ext4 ntfs exfat fat32; do
   # Only NTFS has free records for the tree once the drive is full.
   [ $fs = ntfs ] && kill_when $fs "once the record tree grows" zeros '[ -d "$folder/~STUrec" ]'
 
+  # A kill between a run's folder and its mark, or between the mark's removal and the folder's, leaves
+  # an empty folder of a run's name, which no run removes (it may be somebody's): shown, and removed here.
+  for left in $(find "$mnt" -maxdepth 1 -type d -name '~STUfree*.tmp'); do
+    if [ -z "$(ls -A "$left" | grep -v -x '~STUowner')" ] && [ ! -s "$left/~STUowner" ]; then
+      echo "$fs: a kill left $(basename "$left") with nothing in it"; rm -rf "$left"
+    fi
+  done
   out=$(brisan_cli --method zeros free-space $letter: 2>&1); rc=$?
   echo "$fs: after the kills: $out"
   [ $rc -eq 0 ] || fail "$fs: the run after the kills exited $rc: $out"

@@ -281,16 +281,10 @@ TEST_F(FreeSpaceTest, LeftoversOfCrashedRunsGoBeforeTheRunStarts) {
     WriteFileText(root + kept + L"\\keep.txt", "mine");
   }
   WriteFileText(root + L"~STUfree7.tmp", "a file, not a run's folder");
-  // One died between making its folder and marking it (or while it marked it), or between removing its
-  // mark and the folder.
-  MakeDir(root + L"~STUfree42.tmp");
-  MakeDir(root + L"~STUfree43.tmp");
-  WriteFileText(root + L"~STUfree43.tmp\\~STUowner", "");
   FreeSpaceIs(0);
 
   FOnPass = [&](const std::wstring&) {
-    for (const wchar_t* leftover : {L"~STUfree123.tmp", L"~STUfree0.tmp", L"~STUfree9999.tmp", L"~STUfree42.tmp",
-                                    L"~STUfree43.tmp"})
+    for (const wchar_t* leftover : {L"~STUfree123.tmp", L"~STUfree0.tmp", L"~STUfree9999.tmp"})
       EXPECT_FALSE(DirExists(root + leftover)) << leftover;
   };
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess);
