@@ -102,6 +102,18 @@ void RemoveHolder(const std::wstring& holder, TSweepRemoval& removal) {
   if (!RemovedForGood(holder + L"\\" + OwnerMarkName) || !RemovedForGood(holder)) ++removal.Stayed;
 }
 
+// Removes a holding folder whose making or removal a crash cut short: killed before its mark was
+// written (or while it was, which leaves the mark's file empty), or after its mark went. Such a folder
+// holds nothing, and no folder of the holders' shape with anything in it goes. True when it went.
+bool RemoveUnmarkedEmptyHolder(const std::wstring& holder) {
+  if (!IsPlainFolder(holder)) return false;
+  std::vector<std::wstring> entries;
+  VelForEachFound(holder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(found.cFileName); });
+  const bool onlyMark = entries.size() == 1 && entries[0] == OwnerMarkName;
+  if (!entries.empty() && !(onlyMark && RemovedForGood(holder + L"\\" + OwnerMarkName, SweepFile))) return false;
+  return RemovedForGood(holder);
+}
+
 // Deletes the sweep files in the folder, and the sweep's folders that hold more of them, those of a
 // sweep that crashed included. Only what the sweep can prove its own goes: an empty plain file of one
 // name and of the sweep's shape, and a folder of the holding folders' shape that carries its owner mark.
@@ -110,7 +122,7 @@ void RemoveSweepFiles(const std::wstring& folder, TSweepRemoval& removal) {
     const std::wstring path = folder + found.cFileName;
     if (IsNameSweepFolderName(found.cFileName) && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       if (!HasOwnerMark(path)) {
-        if (!RemoveUnmarkedEmptyFolder(path)) removal.NotOwn.push_back(path);
+        if (!RemoveUnmarkedEmptyHolder(path)) removal.NotOwn.push_back(path);
         return;
       }
       RemoveSweepFiles(path + L'\\', removal);

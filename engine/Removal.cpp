@@ -8,9 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "base/VelGeneral.h"
 #include "engine/EngineSupport.h"
 
 namespace ShredderSupport {
@@ -185,16 +183,6 @@ bool HasOwnerMark(const std::wstring& folder) {
   const TFileIdentity marked{.Known = true, .VolumeSerial = static_cast<DWORD>(serial), .Index = index};
   // Whatever follows the line is slack that a run appended for a moment.
   return rest.starts_with(IdentityText(marked)) && marked.SameFileOnItsDrive(identity);
-}
-
-bool RemoveUnmarkedEmptyFolder(const std::wstring& folder) {
-  if (!IsPlainFolder(folder)) return false;
-  std::vector<std::wstring> entries;
-  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(found.cFileName); });
-  const bool onlyMark = entries.size() == 1 && entries[0] == OwnerMarkName;
-  if (!entries.empty() && !(onlyMark && RemovedForGood(folder + L"\\" + OwnerMarkName, {.EmptyFileOnly = true})))
-    return false;
-  return RemovedForGood(folder);
 }
 
 }  // namespace ShredderSupport

@@ -84,10 +84,4 @@ bool WriteOwnerMark(const std::wstring& folder);
 // one name that names this very folder's identity.
 bool HasOwnerMark(const std::wstring& folder);
 
-// Removes a holding folder of the name sweep whose making or removal a crash cut short: killed before
-// its mark was written (or while it was, which leaves the mark's file empty), or after its mark went.
-// Such a folder holds nothing, and no folder with anything in it goes. True when it went. (A folder of
-// a run's name is left alone even when empty: it may be somebody's.)
-bool RemoveUnmarkedEmptyFolder(const std::wstring& folder);
-
 }  // namespace ShredderSupport
