@@ -103,17 +103,28 @@ bool IsFolder(const std::wstring& item) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// For each item that names the same file or folder as an earlier one, the line that says so; empty for
-// the first name of each. Told before anything is shredded: afterwards another name would lead nowhere.
-std::vector<std::wstring> SameItemLines(const std::vector<std::wstring>& items) {
+// An item that names the same file or folder as an earlier one: which, and the line that says so.
+struct TSameItem {
+  int Earlier = -1;  // -1 for the first name of each
+  std::wstring Line;
+};
+
+// For each item, the earlier one that it names too. Told before anything is shredded: afterwards
+// another name would lead nowhere.
+std::vector<TSameItem> SameItems(const std::vector<std::wstring>& items) {
   TItemSet given;
-  std::vector<std::wstring> lines;
+  std::vector<TSameItem> same;
   for (const std::wstring& item : items) {
     const std::wstring earlier = given.Add(item);
-    lines.push_back(earlier.empty() ? earlier
-                                    : item + L" is the same " + (IsFolder(item) ? L"folder" : L"file") + L" as " + earlier);
+    if (earlier.empty()) {
+      same.emplace_back();
+      continue;
+    }
+    const auto at = std::find(items.begin(), items.end(), earlier);
+    same.push_back({static_cast<int>(at - items.begin()),
+                    item + L" is the same " + (IsFolder(item) ? L"folder" : L"file") + L" as " + earlier});
   }
-  return lines;
+  return same;
 }
 
 // What the line of a shredded item adds: how it was verified, and the other names it left empty.
@@ -139,14 +150,24 @@ int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFi
   int shredded = 0, failed = 0, cancelled = 0, skipped = 0;
   TShredRecord record(recordFile, shredder);
   TItemWarnings warnings;
-  const std::vector<std::wstring> sameItem = SameItemLines(options.Items);
+  const std::vector<TSameItem> sameItem = SameItems(options.Items);
   const std::vector<int> holding = EarlierItemsHolding(options.Items);
   std::vector<bool> done(options.Items.size(), false);
   for (size_t i = 0; i < options.Items.size(); ++i) {
     const std::wstring& item = options.Items[i];
-    if (!sameItem[i].empty()) {
-      PrintLine(sameItem[i]);
-      continue;
+    if (sameItem[i].Earlier >= 0) {
+      // An identity is a claim: the same file is gone once the earlier name was shredded. One that
+      // still answers is another file, which is shredded as an item of its own. (Where the earlier
+      // one failed, the run has failed already, and the item is said to be the same.)
+      const bool earlierDone = done[static_cast<size_t>(sameItem[i].Earlier)];
+      if (!earlierDone || !Exists(item)) {
+        PrintLine(sameItem[i].Line);
+        done[i] = earlierDone;
+        continue;
+      }
+      PrintLine(L"warning: " + item + L": it answered as the same item as " +
+                options.Items[static_cast<size_t>(sameItem[i].Earlier)] +
+                L" but is still there after it; shredded as an item of its own");
     }
     const uint64_t start = UtcNow();
     if (holding[i] >= 0 && done[static_cast<size_t>(holding[i])] && !Exists(item)) {

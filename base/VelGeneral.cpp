@@ -33,6 +33,12 @@ std::wstring VelAsciiUpper(std::wstring text) {
   return text;
 }
 
+bool VelIsHoldableName(std::wstring_view name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](wchar_t c) { return c < 32 || std::wstring_view(L"\\/:<>\"|?*").find(c) != std::wstring_view::npos; });
+}
+
 bool VelFileExists(const std::wstring& path) {
   if (HasEmbeddedNul(path)) return false;
   const DWORD attributes = GetFileAttributesW(path.c_str());

@@ -8,15 +8,28 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "base/Handles.h"
 
-// Calls onEntry with the find data of every entry that a search of the pattern finds, "." and ".."
-// left out, in the order the system returns them. A search that fails finds nothing.
+// Whether a name read from a listing is one that Windows can hold as one element of a path: not empty,
+// not "." or "..", and without "\\", "/", ":" or another character that Windows refuses in a name
+// (< > " | ? * and the control characters). Other systems can hold such names (a Linux file system
+// under Wine lists "..\\x" as it is); joined to its folder, such a name would lead somewhere else.
+bool VelIsHoldableName(std::wstring_view name);
+
+// Calls onEntry with the find data of every entry that a search of the pattern finds, in the order the
+// system returns them; "." and ".." are left out, and an entry whose name Windows cannot hold
+// (VelIsHoldableName) goes to onRefused instead, never to onEntry. A search that fails finds nothing.
+template <class OnEntry, class OnRefused>
+void VelForEachFound(const std::wstring& pattern, OnEntry&& onEntry, OnRefused&& onRefused);
+// The same, with such entries passed over.
 template <class OnEntry>
-void VelForEachFound(const std::wstring& pattern, OnEntry&& onEntry);
+void VelForEachFound(const std::wstring& pattern, OnEntry&& onEntry) {
+  VelForEachFound(pattern, onEntry, [](const WIN32_FIND_DATAW&) {});
+}
 
 // ---- Text
 
@@ -94,8 +107,8 @@ std::wstring VelFillPlaceholders(const std::wstring& text, const std::vector<TVe
 
 // ---- Implementation of the template above
 
-template <class OnEntry>
-void VelForEachFound(const std::wstring& pattern, OnEntry&& onEntry) {
+template <class OnEntry, class OnRefused>
+void VelForEachFound(const std::wstring& pattern, OnEntry&& onEntry, OnRefused&& onRefused) {
   if (pattern.find(L'\0') != std::wstring::npos) return;  // would search a shorter pattern
   WIN32_FIND_DATAW data;
   const TFindHandle search(FindFirstFileW(pattern.c_str(), &data));
@@ -103,6 +116,9 @@ void VelForEachFound(const std::wstring& pattern, OnEntry&& onEntry) {
   do {
     const wchar_t* name = data.cFileName;
     const bool dots = name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
-    if (!dots) onEntry(static_cast<const WIN32_FIND_DATAW&>(data));
+    const WIN32_FIND_DATAW& found = data;
+    if (dots) continue;
+    if (VelIsHoldableName(name)) onEntry(found);
+    else onRefused(found);
   } while (FindNextFileW(search.Get(), &data));
 }

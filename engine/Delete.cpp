@@ -285,6 +285,14 @@ TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
       return result;
     }
   }
+  // An entry whose name would lead elsewhere once joined to the folder stays, and the folder with it.
+  if (const std::vector<TVelRefusedEntry> refused = entries.Refused(); !refused.empty()) {
+    for (const TVelRefusedEntry& entry : refused)
+      FOutcome.Warnings.push_back(UnholdableNameWarning(entry.Folder, entry.Name));
+    FOutcome.Reason = FOutcome.Warnings.back();
+    FOutcome.LeftAs = ItemDisplayForm(folder);
+    return srError;
+  }
   SweepBeforeRemoval(folder);
   return RemovalResultOf(RemoveEntry(folder), L"Cannot remove the folder %1", folder);
 }

@@ -107,8 +107,8 @@ bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, boo
   return operation.Ends(OverwriteItem(itemname, quickShred, silent, nullptr, KeepAfterOverwrite)) == srSuccess;
 }
 
-TShredResult TShredder::DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& leftLinks,
-                                            std::wstring& linkReason) {
+TShredResult TShredder::DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& keeping,
+                                            std::wstring& keptReason) {
   // Every file of the tree, also those in hidden and system subfolders, which would otherwise be
   // deleted with their folder without being overwritten. Links are not entered.
   TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
@@ -117,8 +117,14 @@ TShredResult TShredder::DestroyFilesOfTree(const std::wstring& folder, bool sile
     if (result == srSuccess) continue;
     // A link that cannot be told from what it leads to is left alone, and the rest of the tree goes on.
     if (result != srError || LinkKindOf(file) != TLinkKind::Disguised) return result;
-    if (leftLinks.empty()) linkReason = FOutcome.Reason;
-    leftLinks.push_back(file);
+    if (keeping.empty()) keptReason = FOutcome.Reason;
+    keeping.push_back(file);
+  }
+  // So is an entry whose name would lead elsewhere once joined to its folder, which keeps that folder.
+  for (const TVelRefusedEntry& entry : files.Refused()) {
+    FOutcome.Warnings.push_back(UnholdableNameWarning(entry.Folder, entry.Name));
+    if (keeping.empty()) keptReason = FOutcome.Warnings.back();
+    keeping.push_back(entry.Folder);
   }
   return srSuccess;
 }
@@ -133,10 +139,11 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   const bool externalDirs = !FFileDirUseInt && !FExtDirExe.empty();
   if (externalDirs && !FExtShredFilesThenDir) return operation.Ends(HandToProgram(FExtDirExe, ShortPathOrSelf(folder)));
 
-  // Links left alone keep the folders that hold them, under their own names; the reason names the link.
-  std::vector<std::wstring> leftLinks;
-  std::wstring linkReason;
-  TShredResult result = DestroyFilesOfTree(folder, silent, leftLinks, linkReason);
+  // Links and entries left alone keep the folders that hold them, under their own names; the reason
+  // names the first of them.
+  std::vector<std::wstring> keeping;
+  std::wstring keptReason;
+  TShredResult result = DestroyFilesOfTree(folder, silent, keeping, keptReason);
   // A file that could not be destroyed keeps the whole tree where it is.
   if (result != srSuccess) return operation.Ends(result);
 
@@ -148,9 +155,9 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   dirs.SetIncludeStartDir(true);
   dirs.Reset();
   for (std::wstring dir = dirs.Next(); !dir.empty(); dir = dirs.Next()) {
-    if (std::any_of(leftLinks.begin(), leftLinks.end(), [&](const std::wstring& link) { return ItemIsWithin(link, dir); })) {
+    if (std::any_of(keeping.begin(), keeping.end(), [&](const std::wstring& kept) { return ItemIsWithin(kept, dir); })) {
       result = srError;
-      FOutcome.Reason = linkReason;
+      FOutcome.Reason = keptReason;
       FOutcome.LeftAs = ItemDisplayForm(dir);
     } else if (externalDirs) {
       if (HandToProgram(FExtDirExe, ShortPathOrSelf(dir)) != srSuccess) result = srError;

@@ -4,10 +4,16 @@
 
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
+#include "base/Veli18n.h"
 #include "util/ItemPath.h"
+#include "util/VelDirIterator_U.h"
 #include "util/Random.h"
 
 namespace ShredderSupport {
+
+std::wstring UnholdableNameWarning(const std::wstring& folder, const std::wstring& name) {
+  return VelFillPlaceholders(VelTranslateText(UnholdableNameText), {name, ItemShownForm(VelStripTrailingBackslash(folder))});
+}
 
 namespace {
 

@@ -29,6 +29,11 @@ inline constexpr wchar_t DisguisedLinkText[] =
 inline constexpr wchar_t HardLinksText[] =
     L"%1 has %2 other name(s) (hard links), which shredding would leave empty; it was left alone";
 
+// What is said of an entry that a listing gave but whose name Windows cannot hold: it is never joined
+// to a path, so it is left alone, and so is every folder above it ("%1" its name, "%2" its folder).
+inline constexpr wchar_t UnholdableNameText[] = L"\"%1\" in %2 has a name that Windows cannot hold: left alone";
+std::wstring UnholdableNameWarning(const std::wstring& folder, const std::wstring& name);
+
 // Why an item was not shredded when it does not exist.
 inline constexpr wchar_t NoSuchItemText[] = L"no such file or folder";
 

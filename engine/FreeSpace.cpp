@@ -37,7 +37,6 @@ constexpr int64_t SmallestSmartFileSize = 5242880;
 // The record tree: a folder inside the run's folder, each of its folders holding this many files and
 // this many folders (few enough that a folder's index stays inside its own record), at most this
 // many entries in all, and how many bytes each of its files holds.
-const wchar_t RecordsName[] = L"~STUrec";
 constexpr int RecordFanOut = 2;
 constexpr uint64_t MostRecords = uint64_t{1} << 20;
 constexpr DWORD RecordFileBytes = 480;
@@ -105,7 +104,7 @@ bool CutToWholeClusters(const std::wstring& name, int64_t length) {
 }  // namespace
 
 std::wstring GetFreeSpaceFileName(const std::wstring& folder, int32_t n) {
-  return folder + L"\\~STUtmp." + std::to_wstring(n);
+  return folder + L"\\" + FillerNameLead + std::to_wstring(n);
 }
 
 bool IsFreeSpaceFolderName(const std::wstring& name) { return IsRunFolderName(name, FreeSpaceFolders); }
@@ -229,7 +228,7 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
 }
 
 void TShredder::TakeFreeRecords(TFreeSpaceRun& run) {
-  const std::wstring top = run.Folder + L"\\" + RecordsName;
+  const std::wstring top = run.Folder + L"\\" + RecordTreeName;
   if (!MakeRecord(top, true)) return;
   uint64_t made = 1;
   // Breadth first, so that every folder up to the one being filled exists; the first refusal ends it.
@@ -318,9 +317,9 @@ bool TShredder::FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent) {
 
 bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run, bool filled) {
   // Fillers first, then the record tree; the lock goes before the folder, empty by then, goes last.
-  const std::wstring records = run.Folder + L"\\" + RecordsName;
+  const std::wstring records = run.Folder + L"\\" + RecordTreeName;
   const bool removed = RemoveFillers(run) &&
-                       (GetFileAttributesW(records.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveRunTree(records));
+                       (GetFileAttributesW(records.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveRunTree(records, true));
   // The owner mark was given a cluster of the free space and fills only its start; no filler reached
   // the rest, which still holds what was deleted there. Written last, while the lock is held (the mark
   // cannot be read meanwhile, and a run that started then would take the folder for somebody's), and
@@ -328,7 +327,7 @@ bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run, bool filled) {
   const std::wstring mark = run.Folder + L"\\" + OwnerMarkName;
   const bool markCleared =
       !removed || !filled ||
-      Guarded([&] { return OverwriteSlackOf(mark, SlackClusterSizeOf(mark)); }, L"Cannot overwrite the slack space of %1",
+      Guarded([&] { return OverwriteSlackOf(mark, SlackClusterSizeOf(mark), 0); }, L"Cannot overwrite the slack space of %1",
               mark) == srSuccess;
   run.Lock.Reset();
   if (!removed) return false;

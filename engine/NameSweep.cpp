@@ -94,7 +94,8 @@ struct TSweepRemoval {
 // the folder. One that holds anything else keeps it, and its mark with it.
 void RemoveHolder(const std::wstring& holder, TSweepRemoval& removal) {
   int entries = 0;
-  VelForEachFound(holder + L"\\*", [&](const WIN32_FIND_DATAW&) { ++entries; });
+  const auto count = [&](const WIN32_FIND_DATAW&) { ++entries; };
+  VelForEachFound(holder + L"\\*", count, count);
   if (entries != 1) {
     removal.NotOwn.push_back(holder);
     return;
@@ -108,7 +109,8 @@ void RemoveHolder(const std::wstring& holder, TSweepRemoval& removal) {
 bool RemoveUnmarkedEmptyHolder(const std::wstring& holder) {
   if (!IsPlainFolder(holder)) return false;
   std::vector<std::wstring> entries;
-  VelForEachFound(holder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(found.cFileName); });
+  const auto note = [&](const WIN32_FIND_DATAW& found) { entries.push_back(found.cFileName); };
+  VelForEachFound(holder + L"\\*", note, note);  // a name that Windows cannot hold is something all the same
   const bool onlyMark = entries.size() == 1 && entries[0] == OwnerMarkName;
   if (!entries.empty() && !(onlyMark && RemovedForGood(holder + L"\\" + OwnerMarkName, SweepFile))) return false;
   return RemovedForGood(holder);
@@ -180,7 +182,8 @@ std::vector<std::wstring> EntryNamesOf(const std::wstring& folder) {
     for (const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(buffer.data());;
          entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(reinterpret_cast<const char*>(entry) + entry->NextEntryOffset)) {
       std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") names.push_back(std::move(name));
+      // A name that Windows cannot hold would lead a sweep file's name out of the folder.
+      if (VelIsHoldableName(name)) names.push_back(std::move(name));
       if (entry->NextEntryOffset == 0) break;
     }
   }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string_view>
 
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
+#include "engine/EngineSupport.h"
 #include "engine/Removal.h"
 #include "util/ItemPath.h"
 #include "util/Random.h"
@@ -14,7 +16,6 @@ namespace ShredderSupport {
 namespace {
 
 const wchar_t FolderSuffix[] = L".tmp";
-const wchar_t LockName[] = L"~STUlock";
 // How often a new folder number is drawn when the folder already exists (another run's).
 constexpr int FolderAttempts = 100;
 
@@ -23,7 +24,7 @@ constexpr TRemovalRules RunEntry{.ClearReadOnly = true, .EmptyFirst = true};
 // True when another run holds the folder's lock. Asked without deleting anything, and of the entry
 // itself: a crashed run's folder may hold anybody's link of the lock's name.
 bool HeldByLiveRun(const std::wstring& folder) {
-  const TFileHandle lock(CreateFileW((folder + L"\\" + LockName).c_str(), GENERIC_READ, ShareEverything, nullptr,
+  const TFileHandle lock(CreateFileW((folder + L"\\" + RunLockName).c_str(), GENERIC_READ, ShareEverything, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return !lock && GetLastError() == ERROR_SHARING_VIOLATION;
 }
@@ -64,7 +65,7 @@ std::wstring CreateRunFolder(const std::wstring& root, const TRunFolderKind& kin
 }
 
 TFileHandle TakeRunLock(const std::wstring& folder) {
-  return TFileHandle(CreateFileW((folder + L"\\" + LockName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+  return TFileHandle(CreateFileW((folder + L"\\" + RunLockName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
@@ -74,10 +75,43 @@ bool LiveRunFolderIn(const std::wstring& root, const TRunFolderKind& kind) {
   return false;
 }
 
-std::vector<WIN32_FIND_DATAW> EntriesOf(const std::wstring& folder) {
+std::vector<WIN32_FIND_DATAW> EntriesOf(const std::wstring& folder, std::vector<std::wstring>* refused) {
   std::vector<WIN32_FIND_DATAW> entries;
-  VelForEachFound(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(found); });
+  VelForEachFound(
+      folder + L"\\*", [&](const WIN32_FIND_DATAW& found) { entries.push_back(found); },
+      [&](const WIN32_FIND_DATAW& found) {
+        if (refused) refused->push_back(UnholdableNameWarning(folder, found.cFileName));
+      });
   return entries;
+}
+
+namespace {
+
+bool AllOf(std::wstring_view text, bool (*is)(wchar_t)) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), is);
+}
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsCapital(wchar_t c) { return c >= L'A' && c <= L'Z'; }
+bool IsLetterA(wchar_t c) { return c == L'a'; }
+
+}  // namespace
+
+bool IsRunEntryShape(const WIN32_FIND_DATAW& found, bool inRecords) {
+  const std::wstring_view name = found.cFileName;
+  const bool folder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  if (inRecords) return name.size() > 1 && name[0] == (folder ? L'd' : L'f') && AllOf(name.substr(1), IsDigit);
+  if (folder) return name == RecordTreeName;
+  if (name == OwnerMarkName || name == RunLockName || name == SlackJournalName) return true;
+  const size_t lead = wcslen(FillerNameLead);
+  if (name.starts_with(FillerNameLead)) return AllOf(name.substr(lead), IsDigit);
+  // A filler renamed by the deletion step: each character but the full stop a capital, the long
+  // name (cut short in a deep folder), a one-letter name.
+  const size_t dot = lead - 1;
+  if (name.size() > lead && name[dot] == L'.' && AllOf(name.substr(0, dot), IsCapital) &&
+      AllOf(name.substr(lead), IsCapital))
+    return true;
+  if (name.size() > 4 && name.ends_with(L".aaa") && AllOf(name.substr(0, name.size() - 4), IsLetterA)) return true;
+  return name.size() == 1 && name[0] >= L'a' && name[0] <= L'z';
 }
 
 bool RemovedRunEntry(const std::wstring& entry) {
@@ -86,24 +120,37 @@ bool RemovedRunEntry(const std::wstring& entry) {
 
 namespace {
 
+constexpr wchar_t ForeignEntryText[] = L"%1 is in a run's folder but is of no shape that a run makes there; it "
+                                       L"was left alone, and so was the folder";
+
 // Removes every entry of a run's folder but the one to keep, each through the guarded removal, and
-// what plain folders among them hold. False when something stays.
-bool RemoveEntriesOf(const std::wstring& folder, const std::wstring& keep) {
+// what the record tree holds. Entries of other shapes, and names that Windows cannot hold, stay (each
+// named in `warnings`). False when something stays.
+bool RemoveEntriesOf(const std::wstring& folder, const std::wstring& keep, bool inRecords,
+                     std::vector<std::wstring>& warnings) {
+  const size_t warned = warnings.size();
   bool removed = true;
-  for (const WIN32_FIND_DATAW& found : EntriesOf(folder)) {
+  for (const WIN32_FIND_DATAW& found : EntriesOf(folder, &warnings)) {
     const std::wstring entry = folder + L"\\" + found.cFileName;
     if (entry == keep) continue;
+    if (!IsRunEntryShape(found, inRecords)) {
+      warnings.push_back(VelFillPlaceholders(VelTranslateText(ForeignEntryText), {ItemDisplayForm(entry)}));
+      removed = false;
+      continue;
+    }
     const bool walk = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPlainFolder(entry);
-    removed = (walk ? RemoveRunTree(entry) : RemovedRunEntry(entry)) && removed;
+    removed = (walk ? RemoveRunTree(entry, true, &warnings) : RemovedRunEntry(entry)) && removed;
   }
-  return removed;
+  return removed && warnings.size() == warned;
 }
 
 }  // namespace
 
-bool RemoveRunTree(const std::wstring& folder) {
-  const bool removed = RemoveEntriesOf(folder, {});
-  return RemovedRunEntry(folder) && removed;
+bool RemoveRunTree(const std::wstring& folder, bool inRecords, std::vector<std::wstring>* warnings) {
+  std::vector<std::wstring> ownWarnings;
+  const bool removed = RemoveEntriesOf(folder, {}, inRecords, warnings ? *warnings : ownWarnings);
+  // A folder that keeps something is not asked to go.
+  return removed && RemovedRunEntry(folder);
 }
 
 bool RemoveRunFolder(const std::wstring& folder) {
@@ -113,8 +160,9 @@ bool RemoveRunFolder(const std::wstring& folder) {
   return removal.Outcome == TRemovalOutcome::Removed;
 }
 
-// Everything in a leftover folder was made by the run (fillers, renamed or not, the record tree, a
-// journal) and holds no data of anybody's: it goes through the guarded removal, the mark last.
+// What a run makes in its folder (fillers, renamed or not, the record tree, a journal) holds no data
+// of anybody's: it goes through the guarded removal, the mark last. Anything else in the folder was
+// put there since, by somebody else.
 std::vector<std::wstring> RemoveLeftoverRunFolders(const std::wstring& root, const TRunFolderKind& kind,
                                                    const std::function<bool(const std::wstring&)>& finish) {
   std::vector<std::wstring> leftAlone;
@@ -125,7 +173,7 @@ std::vector<std::wstring> RemoveLeftoverRunFolders(const std::wstring& root, con
     }
     if (HeldByLiveRun(folder) || !finish(folder)) continue;
     const std::wstring mark = folder + L"\\" + OwnerMarkName;
-    const bool removed = RemoveEntriesOf(folder, mark);
+    const bool removed = RemoveEntriesOf(folder, mark, false, leftAlone);
     // The mark goes only with the rest: a folder that keeps something keeps its proof too.
     if (removed && RemovedRunEntry(mark)) RemovedRunEntry(folder);
   }

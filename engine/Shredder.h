@@ -410,17 +410,19 @@ private:
   // Raises the user's cancel when one of the sources asks for it.
   void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
   // The slack passes of one file whose attributes allow writing, against clusters of the given size;
-  // false when they failed.
-  bool OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize);
+  // false when they failed. A passWriteTime other than 0 is given to the file as its last-write time
+  // after each pass, until its own times are put back at the end.
+  bool OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize, int64_t passWriteTime);
   // The slack of one file that is no link, with what it was written to the journal first and cleared
   // once it is as it was again.
   bool OverwriteJournaledSlackOf(const std::wstring& filename, DWORD attributes,
                                  ShredderSupport::TSlackJournal& journal);
   // Destroys every file of the folder's tree; a failure ends the walk and is the result, except that
-  // links that cannot be told from what they lead to are left alone (noted, with the first one's reason)
-  // and the walk goes on.
-  TShredResult DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& leftLinks,
-                                  std::wstring& linkReason);
+  // links that cannot be told from what they lead to, and entries whose names Windows cannot hold (with
+  // a warning each), are left alone and the walk goes on. What keeps folders is noted in `keeping` (the
+  // link, or the folder of the entry), with the first one's reason.
+  TShredResult DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& keeping,
+                                  std::wstring& keptReason);
   // DestroyFileOrDir once the item is checked and its attributes are out of the way.
   TShredResult DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
                                   bool overwriteOnly);

@@ -66,7 +66,7 @@ std::wstring DriveRootOf(const std::wstring& longForm) { return longForm.substr(
 
 }  // namespace
 
-bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize) {
+bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize, int64_t passWriteTime) {
   const TFileHandle file(CreateFileW(filename.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file) {
@@ -80,6 +80,11 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterS
     NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
     return false;
   }
+  // The state that the journal names, for a run that is stopped after a pass or after the cut.
+  const auto StampPass = [&] {
+    const FILETIME stamp{static_cast<DWORD>(passWriteTime), static_cast<DWORD>(passWriteTime >> 32)};
+    if (passWriteTime != 0) SetFileTime(file.Get(), nullptr, nullptr, &stamp);
+  };
   TShredBlock block(clusterSize);
   const int64_t remainder = size.QuadPart % clusterSize;
   const DWORD slackLength = remainder != 0 ? static_cast<DWORD>(clusterSize - remainder) : 0;
@@ -101,6 +106,8 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterS
         // Write-through is not honoured everywhere: the flush makes the pass reach the disk.
         NoteFailure(L"Cannot flush %1 to the disk", filename, GetLastError());
         ok = false;
+      } else {
+        StampPass();
       }
     }
   }
@@ -109,6 +116,7 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterS
     NoteFailure(L"Cannot cut %1 back to its length", filename, GetLastError());
     ok = false;
   }
+  StampPass();
   return ok;
 }
 
@@ -122,8 +130,10 @@ bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD at
     return false;
   }
   // A file that fills its last cluster and has archive alone is not changed at all.
+  TSlackEntry journaled = was;
+  if (was.SlackEnd != was.Length) journaled.LeftWriteTime = SlackRunWriteTime();
   const bool changes = was.SlackEnd != was.Length || attributes != FILE_ATTRIBUTE_ARCHIVE;
-  if (changes && !journal.Record(was)) {
+  if (changes && !journal.Record(journaled)) {
     const DWORD error = GetLastError();
     if (journal.Folder().empty())
       NoteFailure(L"Cannot create a temporary folder in %1", journal.Root(), error);
@@ -137,7 +147,7 @@ bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD at
     if (!writable.Changed())
       NoteFailure(L"Cannot change the attributes of %1", filename, GetLastError());
     else
-      ok = OverwriteSlackOf(filename, clusterSize);
+      ok = OverwriteSlackOf(filename, clusterSize, journaled.LeftWriteTime);
   }  // the attributes are back before the entry goes
   if (changes) journal.Clear();
   return ok;
@@ -213,6 +223,8 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredPr
       if (cancel) return operation.Ends(srUserCancel);
     }
   }
+  for (const TVelRefusedEntry& entry : files.Refused())
+    FOutcome.Warnings.push_back(UnholdableNameWarning(entry.Folder, entry.Name));
   return operation.Ends(srSuccess);
 }
 

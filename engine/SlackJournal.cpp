@@ -7,6 +7,7 @@
 #include "engine/Removal.h"
 #include "engine/RunFolder.h"
 #include "util/ItemPath.h"
+#include "util/Random.h"
 
 namespace ShredderSupport {
 
@@ -14,10 +15,9 @@ namespace {
 
 const TRunFolderKind SlackFolders{L"~STUslack",
                                   L"%1 has the name of a slack run's folder but not its owner mark; it was left alone"};
-const wchar_t JournalName[] = L"~STUjournal";
 // What an entry starts with; a check of all the bytes before it ends it, so that an entry that was
 // only partly written when the run stopped is no entry.
-constexpr char EntryLead[8] = {'B', 'r', 'S', 'l', 'a', 'c', 'k', '1'};
+constexpr char EntryLead[8] = {'B', 'r', 'S', 'l', 'a', 'c', 'k', '2'};
 // The longest path the system takes, and so the longest entry there is.
 constexpr size_t LongestPath = 32767;
 
@@ -49,6 +49,7 @@ std::string EntryBytes(const TSlackEntry& entry) {
   for (const LARGE_INTEGER time : {entry.Basic.CreationTime, entry.Basic.LastAccessTime, entry.Basic.LastWriteTime})
     Put(bytes, time.QuadPart);
   Put(bytes, entry.Basic.FileAttributes);
+  Put(bytes, entry.LeftWriteTime);
   Put(bytes, static_cast<uint32_t>(entry.Path.size()));
   bytes.append(reinterpret_cast<const char*>(entry.Path.data()), entry.Path.size() * sizeof(wchar_t));
   Put(bytes, CheckOf(bytes));
@@ -70,7 +71,7 @@ TSlackEntry EntryFrom(const std::string& bytes) {
                     Take(body, at, entry.Basic.CreationTime.QuadPart) &&
                     Take(body, at, entry.Basic.LastAccessTime.QuadPart) &&
                     Take(body, at, entry.Basic.LastWriteTime.QuadPart) && Take(body, at, entry.Basic.FileAttributes) &&
-                    Take(body, at, pathLength) && pathLength <= LongestPath &&
+                    Take(body, at, entry.LeftWriteTime) && Take(body, at, pathLength) && pathLength <= LongestPath &&
                     body.size() - at == pathLength * sizeof(wchar_t);
   size_t end = body.size();
   if (!read || !Take(bytes, end, check) || check != CheckOf(body)) return entry;
@@ -81,7 +82,7 @@ TSlackEntry EntryFrom(const std::string& bytes) {
 
 // The entry in the journal of a crashed run's folder; Identity.Known is false when there is none.
 TSlackEntry EntryIn(const std::wstring& folder) {
-  const std::wstring path = folder + L"\\" + JournalName;
+  const std::wstring path = folder + L"\\" + SlackJournalName;
   const TFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) return {};
@@ -101,17 +102,25 @@ TFileHandle OpenFileItself(const std::wstring& path, DWORD access) {
                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+enum class TPutBack { Done, NotTheFile, Changed, Failed };
+
 // Whether the open entry at the path is the journal's file as the run left it: the same file, not a
-// link, and no longer than the passes made it nor shorter than it was (a file written to since is
-// somebody's to keep as it is now).
-bool StillTheRunsFile(HANDLE file, const TSlackEntry& entry) {
+// link, and in a state the run gave it: as it was (its length and last-write time), or after a pass
+// (the end of its last cluster, or its length once cut back, with the run's last-write time). A file
+// of the same index may be a new one, and one of the same length may have been written since: only
+// both together tell the run's state. Anything else is somebody's, to keep as it is now.
+TPutBack StillTheRunsFile(HANDLE file, const TSlackEntry& entry) {
   const TRemoval facts = CheckEntry(file, entry.Path, {.OtherNames = true});
   const TSlackEntry now = SlackEntryOf(file, entry.Path, 1);
-  return facts.Outcome == TRemovalOutcome::Removed && !facts.Link && !facts.Directory &&
-         now.Identity.SameFileOnItsDrive(entry.Identity) && now.Length >= entry.Length && now.Length <= entry.SlackEnd;
+  if (facts.Outcome != TRemovalOutcome::Removed || facts.Link || facts.Directory ||
+      !now.Identity.SameFileOnItsDrive(entry.Identity))
+    return TPutBack::NotTheFile;
+  const int64_t written = now.Basic.LastWriteTime.QuadPart;
+  const bool asItWas = now.Length == entry.Length && written == entry.Basic.LastWriteTime.QuadPart;
+  const bool asThePassesLeftIt = entry.LeftWriteTime != 0 && written == entry.LeftWriteTime &&
+                                 (now.Length == entry.SlackEnd || now.Length == entry.Length);
+  return asItWas || asThePassesLeftIt ? TPutBack::Done : TPutBack::Changed;
 }
-
-enum class TPutBack { Done, NotTheFile, Failed };
 
 // Cuts the entry's file back to its length and gives it back its attributes and times.
 TPutBack PutBack(const TSlackEntry& entry) {
@@ -120,14 +129,15 @@ TPutBack PutBack(const TSlackEntry& entry) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TPutBack::NotTheFile : TPutBack::Failed;
   }
-  if (!StillTheRunsFile(file.Get(), entry)) return TPutBack::NotTheFile;
+  if (const TPutBack state = StillTheRunsFile(file.Get(), entry); state != TPutBack::Done) return state;
   FILE_BASIC_INFO writable{};  // times of 0 stay as they are
   writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!SetFileInformationByHandle(file.Get(), FileBasicInfo, &writable, sizeof writable)) return TPutBack::Failed;
   const TFileHandle data = OpenFileItself(entry.Path, GENERIC_WRITE);
   FILE_END_OF_FILE_INFO length{};
   length.EndOfFile.QuadPart = entry.Length;
-  const bool cut = data && StillTheRunsFile(data.Get(), entry) &&
+  // Asked again through the handle that cuts: the file may have been replaced in between.
+  const bool cut = data && StillTheRunsFile(data.Get(), entry) == TPutBack::Done &&
                    SetFileInformationByHandle(data.Get(), FileEndOfFileInfo, &length, sizeof length);
   FILE_BASIC_INFO was = entry.Basic;
   was.ChangeTime.QuadPart = 0;
@@ -136,6 +146,13 @@ TPutBack PutBack(const TSlackEntry& entry) {
 }
 
 }  // namespace
+
+int64_t SlackRunWriteTime() {
+  constexpr int64_t January1980 = 119600064000000000;  // 1980-01-01 00:00:00 UTC in 100 ns since 1601
+  constexpr int64_t TwoSeconds = 20000000;
+  constexpr uint32_t SecondsOfJanuary = 31 * 24 * 60 * 60;
+  return January1980 + TwoSeconds * Random::Next(SecondsOfJanuary / 2);
+}
 
 TSlackEntry SlackEntryOf(HANDLE file, const std::wstring& path, uint32_t clusterSize) {
   TSlackEntry entry;
@@ -156,7 +173,7 @@ bool TSlackJournal::Make() {
   if (FFolder.empty()) return false;
   FLock = TakeRunLock(FFolder);
   if (FLock)
-    FFile = TFileHandle(CreateFileW((FFolder + L"\\" + JournalName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    FFile = TFileHandle(CreateFileW((FFolder + L"\\" + SlackJournalName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   if (FFile) return true;
   const DWORD error = GetLastError();
@@ -171,7 +188,7 @@ TSlackJournal::~TSlackJournal() {
   if (!FFile) return;
   FFile.Reset();
   FLock.Reset();
-  if (RemovedRunEntry(FFolder + L"\\" + JournalName)) RemoveRunFolder(FFolder);
+  if (RemovedRunEntry(FFolder + L"\\" + SlackJournalName)) RemoveRunFolder(FFolder);
 }
 
 bool TSlackJournal::Record(const TSlackEntry& entry) {
@@ -195,7 +212,18 @@ std::vector<std::wstring> FinishCrashedSlackRuns(const std::wstring& root) {
   std::vector<std::wstring> warnings;
   std::vector<std::wstring> unmarked = RemoveLeftoverRunFolders(root, SlackFolders, [&](const std::wstring& folder) {
     const TSlackEntry entry = EntryIn(folder);
-    if (!entry.Identity.Known || PutBack(entry) != TPutBack::Failed) return true;
+    if (!entry.Identity.Known) return true;
+    switch (PutBack(entry)) {
+      case TPutBack::Done:
+      case TPutBack::NotTheFile: return true;
+      case TPutBack::Changed:
+        // Nothing to put back ever: the journal goes, the file stays as it is.
+        warnings.push_back(VelFillPlaceholders(
+            VelTranslateText(L"%1 was changed after a slack run stopped while working on it; it was left as it is"),
+            {ItemDisplayForm(entry.Path)}));
+        return true;
+      case TPutBack::Failed: break;
+    }
     warnings.push_back(VelFillPlaceholders(
         VelTranslateText(L"%1 could not be given back its length, attributes and times after a slack run stopped"),
         {ItemDisplayForm(entry.Path)}));

@@ -24,7 +24,15 @@ struct TSlackEntry {
   int64_t Length = 0;    // the file's length, which it is cut back to
   int64_t SlackEnd = 0;  // how far the passes may have extended it: the end of its last cluster
   FILE_BASIC_INFO Basic{};  // its times and attributes
+  // The last-write time that the run gives the file after each pass (a FILETIME value, which no
+  // ordinary write gives it); 0 where the run does not change the file's data. With it a later run
+  // tells the file as this run left it from one that somebody wrote since.
+  int64_t LeftWriteTime = 0;
 };
+
+// A last-write time for LeftWriteTime: a random whole even second of January 1980, which every file
+// system keeps exactly (FAT keeps two-second steps) and no write of today gives a file.
+int64_t SlackRunWriteTime();
 
 // What a file is now, read through an open handle: its path, identity, length and times and
 // attributes, with SlackEnd the length rounded up to whole clusters of the given size. Known is
@@ -62,8 +70,10 @@ private:
   TFileHandle FFile;
 };
 
-// Puts back every file that the journal of a crashed slack run on the drive of the root names, and
-// removes those journals with their folders. Returns a warning for each folder of a slack run's
+// Puts back every file that the journal of a crashed slack run on the drive of the root names, as far
+// as it is exactly as that run left it (the same file, with the length and last-write time of before
+// the run or of after a pass) or as it was before, and removes those journals with their folders. A
+// file changed since is left as it is, with a warning. Returns a warning for each folder of a slack run's
 // name that it left alone, and for each file it could not put back (its journal then stays, for the
 // next run to try again).
 std::vector<std::wstring> FinishCrashedSlackRuns(const std::wstring& root);

@@ -9,7 +9,8 @@
 #include <vector>
 
 struct TItemWarning {
-  std::wstring Code;  // a word for scripts: compressed, sparse, encrypted, offline, solid-state, network
+  std::wstring Code;  // a word for scripts: compressed, sparse, encrypted, offline, solid-state, network,
+                      // left-alone (something in the item that the engine did not touch)
   std::wstring Text;  // the short fixed text a person reads
   bool operator==(const TItemWarning&) const = default;
 };

@@ -44,8 +44,10 @@ constexpr wchar_t WholeDriveText[] =
 std::wstring TItemSet::Add(const std::wstring& name) {
   const std::wstring longForm = ItemLongForm(name);
   // Where the item exists, who it is decides: two names that differ only in case are two files on a
-  // file system that tells case apart.
-  if (const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(longForm); identity.Known) {
+  // file system that tells case apart. A volume without a serial number tells nothing: Wine gives 0
+  // for every host file system behind Z:, where two files of two mounts can have the same index.
+  if (const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(longForm);
+      identity.Known && identity.VolumeSerial != 0) {
     const auto [known, added] = FByIdentity.emplace(std::pair(identity.VolumeSerial, identity.Index), name);
     return added ? std::wstring() : known->second;
   }
@@ -108,6 +110,8 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   outcome.Result = done.Result;
   outcome.Reason = done.Reason;
   outcome.OtherNamesEmptied = done.Counts.OtherNamesEmptied;
+  // What the engine found in the item and left alone (a name that Windows cannot hold) is said too.
+  for (const std::wstring& left : done.Warnings) outcome.Warnings.push_back({L"left-alone", left});
 
   // The engine may count an item as done whose deletion step did not finish; for the user the item
   // is not gone, and that is what a run reports. The item is looked for under its own name (the same

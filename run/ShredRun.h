@@ -36,7 +36,8 @@ struct TItemChecks {
 
 // The items of a list, told apart by who they are: two names of one file or folder (another case, '/'
 // for '\\', the \\?\ form, a short name, another drive letter for the same volume) are one item: told
-// by the volume's serial and the file's index where the item exists, else by the text of its full path.
+// by the volume's serial and the file's index where the item exists and its volume has a serial, else
+// by the text of its full path.
 class TItemSet {
 public:
   // Takes the name in; the name under which the same item was taken in before, else empty.

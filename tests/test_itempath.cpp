@@ -21,8 +21,13 @@ TEST(ItemLongForm, NamesEveryItemOnceInItsFullForm) {
   };
   const TCase cases[] = {
       {L"E:\\a\\b.txt", L"\\\\?\\E:\\a\\b.txt"},
-      {L"E:/a/../b ", L"\\\\?\\E:\\b "},  // slashes separate; a trailing space stays part of the name
-      {L"E:\\name.", L"\\\\?\\E:\\name."},
+      {L"E:/a/../b ", L"\\\\?\\E:\\b"},  // slashes separate
+      // As the system acts on it: the last name without trailing dots and spaces, folders without one dot.
+      {L"E:\\name.", L"\\\\?\\E:\\name"},
+      {L"E:\\td.\\f.txt . .", L"\\\\?\\E:\\td\\f.txt"},
+      {L"E:\\a..\\b", L"\\\\?\\E:\\a.\\b"},
+      {L"E:\\x\\ .", L"\\\\?\\E:\\x"},
+      {L"\\\\?\\E:\\td.\\f. ", L"\\\\?\\E:\\td.\\f. "},  // a \\?\ form is taken as written
       {L"E:\\x\\.", L"\\\\?\\E:\\x"},
       {L"E:\\x\\\\y\\", L"\\\\?\\E:\\x\\y"},
       {L"E:\\sub\\..", L"\\\\?\\E:\\"},

@@ -34,14 +34,23 @@ std::wstring CurrentFolderOf(const std::wstring& drive) {
 }
 
 // Splits the part after the root into elements and resolves "." and "..": a ".." above the root is
-// dropped, as the system does.
-std::wstring CollapsedTail(const std::wstring& tail) {
+// dropped, as the system does. asTheSystemActs: the path was not given in \\?\ form, so the system
+// would drop the last element's trailing spaces and dots and one trailing dot of every folder's name
+// before acting on it ("X:\\td.\\f.txt " names X:\\td\\f.txt); so is it taken here.
+std::wstring CollapsedTail(const std::wstring& tail, bool asTheSystemActs) {
   std::vector<std::wstring> elements;
   size_t start = 0;
   while (start <= tail.size()) {
     size_t end = tail.find(L'\\', start);
     if (end == std::wstring::npos) end = tail.size();
-    const std::wstring element = tail.substr(start, end - start);
+    std::wstring element = tail.substr(start, end - start);
+    if (asTheSystemActs && element != L"." && element != L"..") {
+      if (end < tail.size()) {
+        if (element.ends_with(L'.')) element.pop_back();
+      } else {
+        while (!element.empty() && (element.back() == L'.' || element.back() == L' ')) element.pop_back();
+      }
+    }
     if (element == L"..") {
       if (!elements.empty()) elements.pop_back();
     } else if (!element.empty() && element != L".") {
@@ -90,8 +99,9 @@ std::wstring ItemLongForm(const std::wstring& path) {
   // A name with \\.\ anywhere is a device to the engine, not a path of a file.
   if (path.empty() || path.find(DevicePrefix) != std::wstring::npos) return path;
   std::wstring text = path;
+  const bool literal = StartsWith(text, LongPrefix);
   // A \\?\ path is taken literally, so its slashes are part of names; elsewhere they separate.
-  if (!StartsWith(text, LongPrefix))
+  if (!literal)
     for (wchar_t& c : text)
       if (c == L'/') c = L'\\';
 
@@ -120,7 +130,7 @@ std::wstring ItemLongForm(const std::wstring& path) {
     if (root.empty()) return {};
   }
   // A root keeps its backslash (\\?\X:\), as the system needs it to name the root folder.
-  const std::wstring tail = CollapsedTail(text.substr(tailStart));
+  const std::wstring tail = CollapsedTail(text.substr(tailStart), !literal);
   return tail.empty() ? root + L"\\" : root + tail;
 }
 

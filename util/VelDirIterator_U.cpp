@@ -37,6 +37,7 @@ void TVelDirIterator::SetDirMask(const std::wstring& value) {
 
 void TVelDirIterator::Reset() {
   ClearLevels();
+  FRefused.clear();
   PushStartLevel(FRootDirectory);
 }
 
@@ -59,10 +60,15 @@ void TVelDirIterator::PushLevel(const std::wstring& directory) {
   if (!startIsLink) {
     const DWORD skipped =
         FILE_ATTRIBUTE_REPARSE_POINT | (FIncludeHiddenDirs ? 0 : FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    VelForEachFound(VelJoinPath(directory, FDirMask), [&](const WIN32_FIND_DATAW& entry) {
-      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & skipped))
-        level.items.emplace_back(entry.cFileName);
-    });
+    VelForEachFound(
+        VelJoinPath(directory, FDirMask),
+        [&](const WIN32_FIND_DATAW& entry) {
+          if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & skipped))
+            level.items.emplace_back(entry.cFileName);
+        },
+        [&](const WIN32_FIND_DATAW& entry) {
+          if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) FRefused.push_back({directory, entry.cFileName});
+        });
   }
   searchLevel.push_back(std::move(level));
 }

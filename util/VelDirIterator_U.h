@@ -8,6 +8,14 @@
 
 #include "base/Component.h"
 
+// An entry that a walk found but left alone because Windows cannot hold its name (VelIsHoldableName):
+// the folder it is in, and its name as it was listed. The two are never joined into a path.
+struct TVelRefusedEntry {
+  std::wstring Folder;
+  std::wstring Name;
+  bool operator==(const TVelRefusedEntry&) const = default;
+};
+
 // The subdirectories of one directory of the walk.
 struct TVelDirIteratorLevel {
   std::vector<std::wstring> items;  // names (not paths), in listing order
@@ -39,6 +47,9 @@ public:
   // links and mount points below it are neither returned nor entered, so the walk never leaves the
   // tree; a start directory that is itself such a link is returned but not entered.
   std::wstring Next();
+  // The subdirectories that the walk found so far but neither returned nor entered, because Windows
+  // cannot hold their names; a new walk starts with none.
+  const std::vector<TVelRefusedEntry>& Refused() const { return FRefused; }
 
 private:
   void PushStartLevel(const std::wstring& startDir);
@@ -47,6 +58,7 @@ private:
   void ClearLevels() { searchLevel.clear(); }
 
   std::vector<TVelDirIteratorLevel> searchLevel;  // the last is the top
+  std::vector<TVelRefusedEntry> FRefused;
   std::wstring FRootDirectory;
   std::wstring FDirMask = L"*.*";
   bool FReverseFormat = false;

@@ -47,10 +47,19 @@ void TVelFileIterator::SortListing() {
 void TVelFileIterator::ReadDir(const std::wstring& directory) {
   currDirsFiles.clear();
   if (!directory.empty()) {
-    VelForEachFound(VelJoinPath(directory, FFileMask), [&](const WIN32_FIND_DATAW& entry) {
-      if (FIncludeDirNames || !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        currDirsFiles.emplace_back(entry.cFileName);
-    });
+    // A folder of a recursive walk is the directory walk's to refuse.
+    const auto listed = [&](const WIN32_FIND_DATAW& entry) {
+      return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (FIncludeDirNames && !FRecurseSubDirs);
+    };
+    VelForEachFound(
+        VelJoinPath(directory, FFileMask),
+        [&](const WIN32_FIND_DATAW& entry) {
+          if (FIncludeDirNames || !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            currDirsFiles.emplace_back(entry.cFileName);
+        },
+        [&](const WIN32_FIND_DATAW& entry) {
+          if (listed(entry)) FRefused.push_back({directory, entry.cFileName});
+        });
   }
   if (FSorted) SortListing();
   currFileIdx = 0;
@@ -58,6 +67,7 @@ void TVelFileIterator::ReadDir(const std::wstring& directory) {
 }
 
 void TVelFileIterator::Reset() {
+  FRefused.clear();
   dirIterator.SetDirectory(FRootDirectory);
   const std::wstring startDir = dirIterator.Next();
   // A start directory that is itself a junction or link is not looked into, as the directory walk
@@ -80,6 +90,12 @@ std::wstring TVelFileIterator::Next() {
     if (path.empty()) path = L"ZZZZ";
   }
   return path;
+}
+
+std::vector<TVelRefusedEntry> TVelFileIterator::Refused() const {
+  std::vector<TVelRefusedEntry> refused = FRefused;
+  if (FRecurseSubDirs) refused.insert(refused.end(), dirIterator.Refused().begin(), dirIterator.Refused().end());
+  return refused;
 }
 
 int32_t TVelFileIterator::Count() {

@@ -53,6 +53,10 @@ public:
   std::wstring Next();
   // The number of paths of a whole walk; leaves the iterator at the start.
   int32_t Count();
+  // The entries that the walk found so far but did not return (nor enter), because Windows cannot hold
+  // their names: files, and folders where they would have been returned or entered. A new walk starts
+  // with none.
+  std::vector<TVelRefusedEntry> Refused() const;
 
 private:
   void ReadDir(const std::wstring& directory);
@@ -60,6 +64,7 @@ private:
 
   std::wstring currDir;
   std::vector<std::wstring> currDirsFiles;
+  std::vector<TVelRefusedEntry> FRefused;  // found in the listings of files (the directory walk has its own)
   int32_t currFileIdx = 0;
   TVelDirIterator dirIterator;
   std::wstring FRootDirectory = L".";
