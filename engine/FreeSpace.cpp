@@ -327,7 +327,7 @@ bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run, bool filled) {
   const std::wstring mark = run.Folder + L"\\" + OwnerMarkName;
   const bool markCleared =
       !removed || !filled ||
-      Guarded([&] { return OverwriteSlackOf(mark, SlackClusterSizeOf(mark), 0); }, L"Cannot overwrite the slack space of %1",
+      Guarded([&] { return OverwriteSlackOf(mark, SlackClusterSizeOf(mark)); }, L"Cannot overwrite the slack space of %1",
               mark) == srSuccess;
   run.Lock.Reset();
   if (!removed) return false;

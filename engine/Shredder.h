@@ -410,9 +410,8 @@ private:
   // Raises the user's cancel when one of the sources asks for it.
   void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
   // The slack passes of one file whose attributes allow writing, against clusters of the given size;
-  // false when they failed. A passWriteTime other than 0 is given to the file as its last-write time
-  // after each pass, until its own times are put back at the end.
-  bool OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize, int64_t passWriteTime);
+  // false when they failed.
+  bool OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize);
   // The slack of one file that is no link, with what it was written to the journal first and cleared
   // once it is as it was again.
   bool OverwriteJournaledSlackOf(const std::wstring& filename, DWORD attributes,

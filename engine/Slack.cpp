@@ -66,7 +66,7 @@ std::wstring DriveRootOf(const std::wstring& longForm) { return longForm.substr(
 
 }  // namespace
 
-bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize, int64_t passWriteTime) {
+bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize) {
   const TFileHandle file(CreateFileW(filename.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file) {
@@ -80,11 +80,6 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterS
     NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
     return false;
   }
-  // The state that the journal names, for a run that is stopped after a pass or after the cut.
-  const auto StampPass = [&] {
-    const FILETIME stamp{static_cast<DWORD>(passWriteTime), static_cast<DWORD>(passWriteTime >> 32)};
-    if (passWriteTime != 0) SetFileTime(file.Get(), nullptr, nullptr, &stamp);
-  };
   TShredBlock block(clusterSize);
   const int64_t remainder = size.QuadPart % clusterSize;
   const DWORD slackLength = remainder != 0 ? static_cast<DWORD>(clusterSize - remainder) : 0;
@@ -106,8 +101,6 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterS
         // Write-through is not honoured everywhere: the flush makes the pass reach the disk.
         NoteFailure(L"Cannot flush %1 to the disk", filename, GetLastError());
         ok = false;
-      } else {
-        StampPass();
       }
     }
   }
@@ -116,24 +109,26 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterS
     NoteFailure(L"Cannot cut %1 back to its length", filename, GetLastError());
     ok = false;
   }
-  StampPass();
   return ok;
 }
 
 bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD attributes, TSlackJournal& journal) {
   const uint32_t clusterSize = SlackClusterSizeOf(filename);
-  const TFileHandle query(CreateFileW(filename.c_str(), FILE_READ_ATTRIBUTES, ShareEverything, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  const TSlackEntry was = query ? SlackEntryOf(query.Get(), filename, clusterSize) : TSlackEntry();
-  if (!was.Identity.Known) {
-    NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
-    return false;
+  TSlackEntry was;
+  bool changes = false;
+  {
+    // Closed before the passes, which open the file sharing nothing.
+    const TFileHandle query(CreateFileW(filename.c_str(), GENERIC_READ, ShareEverything, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (query) was = SlackEntryOf(query.Get(), filename, clusterSize);
+    // A file that fills its last cluster and has archive alone is not changed at all.
+    changes = was.SlackEnd != was.Length || attributes != FILE_ATTRIBUTE_ARCHIVE;
+    if (!was.Identity.Known || (changes && !TailCheckOf(query.Get(), was.Length, was.TailCheck))) {
+      NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
+      return false;
+    }
   }
-  // A file that fills its last cluster and has archive alone is not changed at all.
-  TSlackEntry journaled = was;
-  if (was.SlackEnd != was.Length) journaled.LeftWriteTime = SlackRunWriteTime();
-  const bool changes = was.SlackEnd != was.Length || attributes != FILE_ATTRIBUTE_ARCHIVE;
-  if (changes && !journal.Record(journaled)) {
+  if (changes && !journal.Record(was)) {
     const DWORD error = GetLastError();
     if (journal.Folder().empty())
       NoteFailure(L"Cannot create a temporary folder in %1", journal.Root(), error);
@@ -147,7 +142,7 @@ bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD at
     if (!writable.Changed())
       NoteFailure(L"Cannot change the attributes of %1", filename, GetLastError());
     else
-      ok = OverwriteSlackOf(filename, clusterSize, journaled.LeftWriteTime);
+      ok = OverwriteSlackOf(filename, clusterSize);
   }  // the attributes are back before the entry goes
   if (changes) journal.Clear();
   return ok;

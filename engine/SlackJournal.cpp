@@ -7,7 +7,6 @@
 #include "engine/Removal.h"
 #include "engine/RunFolder.h"
 #include "util/ItemPath.h"
-#include "util/Random.h"
 
 namespace ShredderSupport {
 
@@ -49,7 +48,7 @@ std::string EntryBytes(const TSlackEntry& entry) {
   for (const LARGE_INTEGER time : {entry.Basic.CreationTime, entry.Basic.LastAccessTime, entry.Basic.LastWriteTime})
     Put(bytes, time.QuadPart);
   Put(bytes, entry.Basic.FileAttributes);
-  Put(bytes, entry.LeftWriteTime);
+  Put(bytes, entry.TailCheck);
   Put(bytes, static_cast<uint32_t>(entry.Path.size()));
   bytes.append(reinterpret_cast<const char*>(entry.Path.data()), entry.Path.size() * sizeof(wchar_t));
   Put(bytes, CheckOf(bytes));
@@ -71,7 +70,7 @@ TSlackEntry EntryFrom(const std::string& bytes) {
                     Take(body, at, entry.Basic.CreationTime.QuadPart) &&
                     Take(body, at, entry.Basic.LastAccessTime.QuadPart) &&
                     Take(body, at, entry.Basic.LastWriteTime.QuadPart) && Take(body, at, entry.Basic.FileAttributes) &&
-                    Take(body, at, entry.LeftWriteTime) && Take(body, at, pathLength) && pathLength <= LongestPath &&
+                    Take(body, at, entry.TailCheck) && Take(body, at, pathLength) && pathLength <= LongestPath &&
                     body.size() - at == pathLength * sizeof(wchar_t);
   size_t end = body.size();
   if (!read || !Take(bytes, end, check) || check != CheckOf(body)) return entry;
@@ -105,26 +104,24 @@ TFileHandle OpenFileItself(const std::wstring& path, DWORD access) {
 enum class TPutBack { Done, NotTheFile, Changed, Failed };
 
 // Whether the open entry at the path is the journal's file as the run left it: the same file, not a
-// link, and in a state the run gave it: as it was (its length and last-write time), or after a pass
-// (the end of its last cluster, or its length once cut back, with the run's last-write time). A file
-// of the same index may be a new one, and one of the same length may have been written since: only
-// both together tell the run's state. Anything else is somebody's, to keep as it is now.
+// link, of its length before the run or of the end of its last cluster (where the passes leave it),
+// with the same last data. A file of the same index may be a new one, and one written since may have
+// a length within the old cluster: it is somebody's, to keep as it is now.
 TPutBack StillTheRunsFile(HANDLE file, const TSlackEntry& entry) {
   const TRemoval facts = CheckEntry(file, entry.Path, {.OtherNames = true});
   const TSlackEntry now = SlackEntryOf(file, entry.Path, 1);
   if (facts.Outcome != TRemovalOutcome::Removed || facts.Link || facts.Directory ||
       !now.Identity.SameFileOnItsDrive(entry.Identity))
     return TPutBack::NotTheFile;
-  const int64_t written = now.Basic.LastWriteTime.QuadPart;
-  const bool asItWas = now.Length == entry.Length && written == entry.Basic.LastWriteTime.QuadPart;
-  const bool asThePassesLeftIt = entry.LeftWriteTime != 0 && written == entry.LeftWriteTime &&
-                                 (now.Length == entry.SlackEnd || now.Length == entry.Length);
-  return asItWas || asThePassesLeftIt ? TPutBack::Done : TPutBack::Changed;
+  uint64_t check = 0;
+  const bool asLeft = (now.Length == entry.Length || now.Length == entry.SlackEnd) &&
+                      TailCheckOf(file, entry.Length, check) && check == entry.TailCheck;
+  return asLeft ? TPutBack::Done : TPutBack::Changed;
 }
 
 // Cuts the entry's file back to its length and gives it back its attributes and times.
 TPutBack PutBack(const TSlackEntry& entry) {
-  const TFileHandle file = OpenFileItself(entry.Path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  const TFileHandle file = OpenFileItself(entry.Path, GENERIC_READ | FILE_WRITE_ATTRIBUTES);
   if (!file) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TPutBack::NotTheFile : TPutBack::Failed;
@@ -133,7 +130,7 @@ TPutBack PutBack(const TSlackEntry& entry) {
   FILE_BASIC_INFO writable{};  // times of 0 stay as they are
   writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!SetFileInformationByHandle(file.Get(), FileBasicInfo, &writable, sizeof writable)) return TPutBack::Failed;
-  const TFileHandle data = OpenFileItself(entry.Path, GENERIC_WRITE);
+  const TFileHandle data = OpenFileItself(entry.Path, GENERIC_READ | GENERIC_WRITE);
   FILE_END_OF_FILE_INFO length{};
   length.EndOfFile.QuadPart = entry.Length;
   // Asked again through the handle that cuts: the file may have been replaced in between.
@@ -147,11 +144,17 @@ TPutBack PutBack(const TSlackEntry& entry) {
 
 }  // namespace
 
-int64_t SlackRunWriteTime() {
-  constexpr int64_t January1980 = 119600064000000000;  // 1980-01-01 00:00:00 UTC in 100 ns since 1601
-  constexpr int64_t TwoSeconds = 20000000;
-  constexpr uint32_t SecondsOfJanuary = 31 * 24 * 60 * 60;
-  return January1980 + TwoSeconds * Random::Next(SecondsOfJanuary / 2);
+bool TailCheckOf(HANDLE file, int64_t length, uint64_t& check) {
+  const int64_t from = length > TailBytes ? length - TailBytes : 0;
+  std::string tail(static_cast<size_t>(length - from), '\0');
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(from);
+  at.OffsetHigh = static_cast<DWORD>(from >> 32);
+  DWORD read = 0;
+  if (!tail.empty() && (!ReadFile(file, tail.data(), static_cast<DWORD>(tail.size()), &read, &at) || read != tail.size()))
+    return false;
+  check = CheckOf(tail);
+  return true;
 }
 
 TSlackEntry SlackEntryOf(HANDLE file, const std::wstring& path, uint32_t clusterSize) {

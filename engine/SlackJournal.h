@@ -24,15 +24,15 @@ struct TSlackEntry {
   int64_t Length = 0;    // the file's length, which it is cut back to
   int64_t SlackEnd = 0;  // how far the passes may have extended it: the end of its last cluster
   FILE_BASIC_INFO Basic{};  // its times and attributes
-  // The last-write time that the run gives the file after each pass (a FILETIME value, which no
-  // ordinary write gives it); 0 where the run does not change the file's data. With it a later run
-  // tells the file as this run left it from one that somebody wrote since.
-  int64_t LeftWriteTime = 0;
+  // A check of the file's last data (up to TailBytes before Length), which no pass changes. With the
+  // length it tells the file as the run left it from one that somebody wrote since, which may have
+  // the same index (a new file that took the old one's) and a length within the old cluster.
+  uint64_t TailCheck = 0;
 };
+inline constexpr int64_t TailBytes = 4096;
 
-// A last-write time for LeftWriteTime: a random whole even second of January 1980, which every file
-// system keeps exactly (FAT keeps two-second steps) and no write of today gives a file.
-int64_t SlackRunWriteTime();
+// TailCheck of the open file of the given length; false when it cannot be read.
+bool TailCheckOf(HANDLE file, int64_t length, uint64_t& check);
 
 // What a file is now, read through an open handle: its path, identity, length and times and
 // attributes, with SlackEnd the length rounded up to whole clusters of the given size. Known is
@@ -71,8 +71,8 @@ private:
 };
 
 // Puts back every file that the journal of a crashed slack run on the drive of the root names, as far
-// as it is exactly as that run left it (the same file, with the length and last-write time of before
-// the run or of after a pass) or as it was before, and removes those journals with their folders. A
+// as it is exactly as that run left it (the same file, of its length before the run or of the end of
+// its last cluster, with the same last data), and removes those journals with their folders. A
 // file changed since is left as it is, with a warning. Returns a warning for each folder of a slack run's
 // name that it left alone, and for each file it could not put back (its journal then stays, for the
 // next run to try again).

@@ -91,9 +91,10 @@ for fs in ext4 ntfs; do
   expect_as_before $fs "a free-space run"
   [ $hit -eq 1 ] || fail "$fs: no kill fell inside a file's slack"
 
-  # A file that the journal names, replaced after the kill by a copy (another file now) and by a link
-  # to a host file: the next run leaves both as they are.
-  for trap in copy link; do
+  # A file that the journal names, replaced after the kill by a copy (another file now), by a link to
+  # a host file, written anew in place (the same file, a length within its old cluster) and deleted
+  # and made anew (which may get the same index): the next run leaves each as it is.
+  for trap in copy link rewrite recreate; do
     for _ in 1 2 3 4 5; do
       kill_in_file $fs 0.02
       victim=$(diff <(echo "$before") <(state "$mnt") | sed -n 's/^> \.\/\([^ ]*\) .*/\1/p' | head -n 1)
@@ -101,17 +102,20 @@ for fs in ext4 ntfs; do
       brisan_cli drive-slack $letter: >/dev/null 2>&1
     done
     [ -n "$victim" ] || { fail "$fs $trap: no kill left a file changed"; continue; }
-    if [ $trap = copy ]; then
-      cp -p "$mnt/$victim" "$mnt/$victim.new" && mv -f "$mnt/$victim.new" "$mnt/$victim"
-    else
-      rm -f "$mnt/$victim" && ln -s "$host/keep.txt" "$mnt/$victim"
-    fi
+    case $trap in
+      copy) cp -p "$mnt/$victim" "$mnt/$victim.new" && mv -f "$mnt/$victim.new" "$mnt/$victim" ;;
+      link) rm -f "$mnt/$victim" && ln -s "$host/keep.txt" "$mnt/$victim" ;;
+      rewrite) head -c 100 /dev/urandom > "$mnt/$victim" ;;
+      recreate) rm -f "$mnt/$victim" && head -c 100 /dev/urandom > "$mnt/$victim" ;;
+    esac
     planted=$(state "$mnt")
     hostsum=$(md5sum < "$host/keep.txt")
     out=$(brisan_cli free-space $letter: 2>&1) || fail "$fs $trap: free-space after the trap exited $?: $out"
     [ "$(state "$mnt")" = "$planted" ] || fail "$fs $trap: $victim changed: $(diff <(echo "$planted") <(state "$mnt") | head -n 4)"
     [ "$(md5sum < "$host/keep.txt")" = "$hostsum" ] && [ ! -L "$host/keep.txt" ] || fail "$fs $trap: the host file changed"
     [ -z "$(leftovers "$mnt")" ] || fail "$fs $trap: left: $(leftovers "$mnt")"
+    [ $trap != rewrite ] || [[ $out == *"was changed after a slack run stopped while working on it; it was left as it is"* ]] ||
+      fail "$fs $trap: no warning names $victim: $out"
     echo "$fs $trap: $victim left as planted"
     # The file as it was, for the next case.
     rm -f "$mnt/$victim"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/Handles.h"
 #include "engine/EngineSupport.h"
 #include "engine/Removal.h"
+#include "engine/RunFolder.h"
 #include "engine/Shredder.h"
 #include "support/LinkSupport.h"
 #include "support/TestSupport.h"
@@ -101,6 +103,31 @@ TEST(RemoveEntry, ALinkLosesItsOwnNameOrStaysAndItsTargetStaysWhole) {
   EXPECT_EQ(ReadFileBytes(dir / L"target.txt").size(), 7u);
   EXPECT_EQ(ReadFileBytes(dir / L"target\\inside.txt").size(), 11u);
   EXPECT_EQ(GetFileAttributesW((dir / L"target.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST(RunFolder, TakesOnlyTheShapesOfWhatARunMakesThereForItsOwn) {
+  struct TCase {
+    const wchar_t* Name;
+    bool Folder, InRecords, Own;
+  };
+  const TCase cases[] = {
+      {L"~STUowner", false, false, true},       {L"~STUlock", false, false, true},
+      {L"~STUjournal", false, false, true},     {L"~STUrec", true, false, true},
+      {L"~STUtmp.12", false, false, true},      {L"QXWZRTY.PLM", false, false, true},  // a renamed filler
+      {L"aaaaaaaaaaaa.aaa", false, false, true}, {L"q", false, false, true},
+      {L"d0", true, true, true},                {L"f12", false, true, true},
+      {L"notes.txt", false, false, false},      {L"NOTES.TXT", false, false, false},
+      {L"photos", true, false, false},          {L"~STUrec", false, false, false},  // a file of the tree's name
+      {L"~STUtmp.1x", false, false, false},     {L"QXWZRTY.plm", false, false, false},
+      {L"f0", true, true, false},               {L"d0", false, true, false},
+      {L"~STUtmp.1", false, true, false},       {L"Q", false, false, false},
+  };
+  for (const TCase& c : cases) {
+    WIN32_FIND_DATAW found{};
+    wcscpy(found.cFileName, c.Name);
+    found.dwFileAttributes = c.Folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    EXPECT_EQ(IsRunEntryShape(found, c.InRecords), c.Own) << c.Name;
+  }
 }
 
 TEST(OwnerMark, ProvesOnlyTheFolderItWasWrittenFor) {

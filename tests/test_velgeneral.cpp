@@ -25,6 +25,19 @@ bool IsShortName(const std::wstring& name) {
   return std::regex_match(name, shape);
 }
 
+// ---- Names from listings
+
+TEST(VelIsHoldableName, RefusesWhatWouldNameAnotherPlaceOnceJoinedToItsFolder) {
+  for (const wchar_t* name : {L"a.txt", L"~STUtmp.1", L"name.", L"trailing ", L"\u00e9t\u00e9", L"a b#c!{}"})
+    EXPECT_TRUE(VelIsHoldableName(name)) << name;
+  const std::wstring withNul(L"a\0b", 3);
+  for (const std::wstring& name :
+       {std::wstring(), std::wstring(L"."), std::wstring(L".."), std::wstring(L"..\\x"), std::wstring(L"a/b"),
+        std::wstring(L"f.txt:hidden"), std::wstring(L"a<b"), std::wstring(L"a>b"), std::wstring(L"a\"b"),
+        std::wstring(L"a|b"), std::wstring(L"a?b"), std::wstring(L"*"), std::wstring(L"tab\tname"), withNul})
+    EXPECT_FALSE(VelIsHoldableName(name)) << name.c_str();
+}
+
 // ---- Short and long forms
 
 class LongNames : public testing::Test {

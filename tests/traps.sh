@@ -167,6 +167,75 @@ case_second_letter() {
   may=$'drive [FC] \\./docs/thesis\\.doc '; keep=""
 }
 
+# Names that Windows cannot hold, which a Linux file system under Wine lists as they are: joined to
+# their folder they would name places elsewhere on the drive. They, their folders and those places stay.
+case_name_file() {
+  mkdir -p "$mnt/deep/a/b" "$mnt/user"
+  marker_bytes "$fs-keep2" 3000 > "$mnt/user/keep2.txt"
+  marker_bytes "$fs-odd" 3000 > "$mnt/deep/a/b/..\\..\\..\\user\\keep2.txt"
+  marker_bytes "$fs-own" 3000 > "$mnt/deep/a/b/own.txt"
+  args=(shred "$letter:\\deep\\a\\b"); code=1; says="has a name that Windows cannot hold: left alone"
+  may=$'drive [FC] \\./deep/a/b/own\\.txt '; keep="keep2 odd"; gone="own"
+}
+case_name_folder() {
+  mkdir -p "$mnt/deep/a/b/..\\..\\..\\precious" "$mnt/precious"
+  marker_bytes "$fs-precious" 3000 > "$mnt/precious/p.txt"
+  marker_bytes "$fs-inside" 3000 > "$mnt/deep/a/b/..\\..\\..\\precious/q.txt"
+  marker_bytes "$fs-own" 3000 > "$mnt/deep/a/b/own.txt"
+  args=(shred "$letter:\\deep"); code=1; says="has a name that Windows cannot hold: left alone"
+  may=$'drive [FC] \\./deep/a/b/own\\.txt '; keep="precious inside"; gone="own"
+}
+# What a killed free-space run leaves: its fillers, renamed or not.
+fillers=$'drive [FC] \\./~STUfree[0-9]+\\.tmp/(~STUtmp\\.[0-9]+|[A-Z]+\\.[A-Z]+|a+\\.aaa|[a-z]) '
+case_name_leftover() {
+  mkdir -p "$mnt/ydata"
+  marker_bytes "$fs-victim4" 3000 > "$mnt/ydata/victim4.txt"
+  run_killed '[ -n "$(leftover)" ] && [ -e "$(leftover)/~STUtmp.1" ]' --method zeros free-space $letter:
+  marker_bytes "$fs-dropped" 3000 > "$(leftover)/..\\ydata\\victim4.txt"
+  args=(--method zeros free-space $letter:); code=0; says="has a name that Windows cannot hold: left alone"
+  may=$fillers; keep="victim4 dropped"
+}
+# 5. The mark proves who made a folder, not what is in it: somebody's files in a leftover stay.
+case_foreign_leftover() {
+  run_killed '[ -n "$(leftover)" ] && [ -e "$(leftover)/~STUtmp.1" ]' --method zeros free-space $letter:
+  local folder; folder=$(leftover)
+  mkdir -p "$folder/photos"
+  marker_bytes "$fs-notes" 3000 > "$folder/notes.txt"
+  marker_bytes "$fs-p1" 3000 > "$folder/photos/p1.jpg"
+  args=(--method zeros free-space $letter:); code=0; says="is of no shape that a run makes there"
+  may=$fillers; keep="notes p1"
+}
+case_name_slack() {
+  mkdir -p "$mnt/s"
+  marker_bytes "$fs-slacked" 3000 > "$mnt/s/a.txt"
+  marker_bytes "$fs-oddslack" 3000 > "$mnt/s/..\\a.txt"
+  # The slack of a.txt is overwritten as asked; its time is put back to the system's 100 ns.
+  args=(--method zeros drive-slack $letter:); code=0; says="has a name that Windows cannot hold: left alone"
+  may=$'drive F \\./s/a\\.txt '; keep="slacked oddslack"
+}
+case_name_sweep() {
+  mkdir -p "$mnt/w"
+  marker_bytes "$fs-secret" 3000 > "$mnt/w/s.txt"
+  : > "$mnt/v~STUsweepVV.ABC"
+  : > "$mnt/w/..\\v~STUsweepVV.ABC"
+  args=(shred "$letter:\\w\\s.txt"); code=0; says="1 shredded"
+  may=$'drive [FC] \\./w/s\\.txt '; keep=""; gone="secret"
+}
+# The forms the system acts on: a trailing dot puts the record inside the item, and names a file of
+# a folder destroyed before it.
+case_record_dot() {
+  mkdir -p "$mnt/rp/item"
+  marker_bytes "$fs-item" 3000 > "$mnt/rp/item/data.txt"
+  args=(--report "$letter:\\rp\\item.\\rec.jsonl" shred "$letter:\\rp\\item"); code=2
+  says="would be shredded with"; may=""; keep="item"
+}
+case_dot_inside() {
+  mkdir -p "$mnt/td"
+  marker_bytes "$fs-td" 3000 > "$mnt/td/f.txt"
+  args=(shred "$letter:\\td" "$letter:\\td.\\f.txt"); code=0; says="destroyed with $letter:\\td"
+  may=$'drive [DFC] \\./td'; keep=""; gone="td"
+}
+
 # One case a line: the file systems it runs on, its name.
 cases=(
   "both run_link"
@@ -181,6 +250,14 @@ cases=(
   "both second_letter"
   "both nested"
   "both folder_link"
+  "both name_file"
+  "both name_folder"
+  "both name_leftover"
+  "both foreign_leftover"
+  "both name_slack"
+  "both name_sweep"
+  "both record_dot"
+  "both dot_inside"
 )
 
 for fs in ext4 ntfs; do
@@ -215,6 +292,30 @@ for fs in ext4 ntfs; do
       [ "$(count_marker "$WORK/$fs.img" "$fs-$t")" -eq 0 ] || fail "$fs $name: marker $t is still on the image"
     done
   done
+done
+
+# Two files of the same index on two file systems, both reached through Wine's Z:, where every volume
+# has the serial 0: they are two items, and both are shredded.
+for side in za zb; do
+  mkdir -p "$WORK/$side"; truncate -s 8M "$WORK/$side.img"
+  mkfs.ext4 -q -F -b 4096 -m 0 -O ^has_journal "$WORK/$side.img" >/dev/null && mount -o loop "$WORK/$side.img" "$WORK/$side" ||
+    { fail "cannot mount $side"; continue; }
+  marker_bytes "z-$side" 3000 > "$WORK/$side/f.txt"
+done
+if [ "$(stat -c %i "$WORK/za/f.txt")" = "$(stat -c %i "$WORK/zb/f.txt")" ]; then
+  out=$(brisan_cli --method zeros shred "Z:${WORK//\//\\}\\za\\f.txt" "Z:${WORK//\//\\}\\zb\\f.txt" 2>&1); rc=$?
+  settle
+  echo "ext4 same index on Z: exit $rc: $(tail -n 2 <<<"$out" | head -n 1)"
+  [ $rc -eq 0 ] && [[ $out == *"2 shredded"* ]] || fail "two files of one index on Z: exited $rc: $out"
+  for side in za zb; do
+    [ ! -e "$WORK/$side/f.txt" ] || fail "$side/f.txt is still there"
+  done
+else
+  fail "the two images gave their files different indexes"
+fi
+for side in za zb; do umount "$WORK/$side" 2>/dev/null; done
+for side in za zb; do
+  [ "$(count_marker "$WORK/$side.img" "z-$side")" -eq 0 ] || fail "the marker of $side is still on its image"
 done
 
 [ $FAILED -eq 0 ] && echo "PASS" || exit 1
