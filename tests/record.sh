@@ -83,7 +83,10 @@ for i in $(seq 1 40); do echo "secret $i" > "$scratch/k$i.txt"; done
 brisan_cli --report 'S:\record-test\killed.jsonl' --method gutmann shred $(for i in $(seq 1 40); do echo "S:\\record-test\\k$i.txt"; done) \
   >/dev/null 2>&1 </dev/null &
 cli=$!
-for _ in $(seq 1 600); do [ -s "$scratch/killed.jsonl" ] && break; sleep 0.1; done
+# Killed once the first line is whole: the record's start-up check writes into the file and takes it
+# back, so a file that is not empty is no sign of a line.
+first_line() { [ "$(wc -l < "$scratch/killed.jsonl" 2>/dev/null || echo 0)" -ge 1 ] && head -n 1 "$scratch/killed.jsonl" | jq -e .path >/dev/null 2>&1; }
+for _ in $(seq 1 6000); do first_line && break; sleep 0.01; done
 stop_cli KILL $cli
 [ -s "$scratch/killed.jsonl" ] || fail "killed run: no line was written"
 lines_are_json "$scratch/killed.jsonl"
