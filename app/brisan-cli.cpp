@@ -303,7 +303,11 @@ int Registry(TShredder& shredder, const TCliOptions& options) {
     PrintLine(L"failed: " + key + L" (" + e.Message() + L")");
     return ecFailed;
   }
-  return Report(shredder, L"destroyed", key);
+  const int code = Report(shredder, L"destroyed", key);
+  const TRegistryCounts& counts = shredder.Outcome().Registry;
+  PrintLine(std::to_wstring(counts.Keys) + L" keys and " + std::to_wstring(counts.Values) + L" values overwritten, " +
+            std::to_wstring(counts.Links) + L" links removed as links");
+  return code;
 }
 
 }  // namespace

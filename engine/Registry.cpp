@@ -2,10 +2,15 @@
 // deleted, so the old data does not linger in the hive file.
 #include "engine/Registry.h"
 
+#include <winternl.h>
+
 #include <iterator>
 
 #include "engine/Shredder.h"
 #include "base/Exception.h"
+
+// The registry's own deletion of an open key, which the Win32 calls offer only by name.
+extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key);
 
 // ---- The registry access object
 
@@ -22,10 +27,31 @@ void TRegistry::SetRootKey(HKEY value) {
 bool TRegistry::OpenKey(const std::wstring& path) {
   CloseKey();
   HKEY key = nullptr;
-  FLastError = RegOpenKeyExW(FRootKey, path.c_str(), 0, FAccess, &key);
+  FLastError = RegOpenKeyExW(FRootKey, path.c_str(), FOpenLinks ? REG_OPTION_OPEN_LINK : 0, FAccess, &key);
   if (FLastError != ERROR_SUCCESS) return false;
   FCurrentKey.Reset(key);
   return true;
+}
+
+bool TRegistry::CurrentKeyIsLink() const {
+  // A link holds its target in a value of this name and type; another key may have the name, never the type.
+  DWORD type = REG_NONE;
+  return FCurrentKey && RegQueryValueExW(FCurrentKey.Get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
+                            ERROR_SUCCESS &&
+         type == REG_LINK;
+}
+
+void TRegistry::FlushKey() {
+  if (FCurrentKey) RegFlushKey(FCurrentKey.Get());
+}
+
+bool TRegistry::DeleteCurrentKey() {
+  if (!FCurrentKey) return false;
+  // By the handle: a deletion by name would open the name again, and follow it where it is a link.
+  const NTSTATUS status = NtDeleteKey(FCurrentKey.Get());
+  FLastError = status >= 0 ? ERROR_SUCCESS : static_cast<LONG>(RtlNtStatusToDosError(status));
+  FCurrentKey.Reset();
+  return status >= 0;
 }
 
 void TRegistry::CloseKey() {
@@ -89,10 +115,6 @@ void TRegistry::WriteBinaryData(const std::wstring& name, const std::vector<uint
   WriteValue(name, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
 }
 
-bool TRegistry::DeleteKey(const std::wstring& path) {
-  FLastError = RegDeleteTreeW(FRootKey, path.c_str());
-  return FLastError == ERROR_SUCCESS;
-}
 
 // ---- Destruction of a key tree
 
@@ -121,6 +143,8 @@ const TRootPrefix* FindRootPrefix(const std::wstring& key) {
 // empty one.
 std::wstring BlanksFor(DWORD storedSize) { return std::wstring(storedSize == 0 ? 0 : storedSize - 1, L' '); }
 
+// Overwrites a value with data of its own type and length: texts with blanks, lists of texts with one
+// text of blanks, binary data with 0xFF, numbers and every other type with zeros.
 void OverwriteValue(TRegistry& registry, const std::wstring& name) {
   DWORD type = REG_NONE;
   DWORD size = 0;
@@ -128,10 +152,19 @@ void OverwriteValue(TRegistry& registry, const std::wstring& name) {
   switch (type) {
     case REG_SZ: registry.WriteString(name, BlanksFor(size)); break;
     case REG_EXPAND_SZ: registry.WriteExpandString(name, BlanksFor(size)); break;
-    case REG_DWORD: registry.WriteInteger(name, 0); break;
+    case REG_MULTI_SZ: {
+      // Blanks, then the text's terminator and the list's: the stored size, rounded down to characters.
+      std::wstring list(size / sizeof(wchar_t), L' ');
+      for (size_t i = list.size() >= 2 ? list.size() - 2 : 0; i < list.size(); ++i) list[i] = L'\0';
+      registry.WriteValue(name, type, list.data(), static_cast<DWORD>(list.size() * sizeof(wchar_t)));
+      break;
+    }
     case REG_BINARY: registry.WriteBinaryData(name, std::vector<uint8_t>(size, 0xFF)); break;
-    // Multi-strings, 64-bit numbers and the rest keep their data until the key is deleted.
-    default: break;
+    default: {
+      const std::vector<uint8_t> zeros(size, 0);
+      registry.WriteValue(name, type, zeros.data(), size);
+      break;
+    }
   }
 }
 
@@ -142,24 +175,36 @@ struct TRegKeyFailure {
   LONG Error = ERROR_SUCCESS;
 };
 
-void DestroyKeyTree(TShredder& shredder, const TRootPrefix& prefix, const std::wstring& path,
-                    TRegKeyFailure& failure) {
+// Destroys the key of that name below the parent key (fullName is how a person names it). Every key is
+// opened as itself: a link is removed as a link, and what it leads to is never reached. Keys go by
+// their handles, deepest first.
+void DestroyKeyTree(TShredder& shredder, HKEY parent, const std::wstring& name, const std::wstring& fullName,
+                    TRegKeyFailure& failure, TRegistryCounts& counts) {
   TRegistry registry(KEY_ALL_ACCESS);
-  registry.SetRootKey(prefix.Root);
+  registry.SetRootKey(parent);
   registry.SetLazyWrite(false);
-  const std::wstring fullName = prefix.Prefix + path;
-  if (registry.OpenKey(path)) {
-    const std::vector<std::wstring> subKeys = registry.GetKeyNames();
-    for (const std::wstring& name : registry.GetValueNames()) OverwriteValue(registry, name);
-    // Closing flushes, so the new data is on its way to the disk before anything is deleted.
-    registry.CloseKey();
-    if (shredder.OnRegKeyOverwritten()) shredder.OnRegKeyOverwritten()(&shredder, fullName);
-    for (const std::wstring& name : subKeys) DestroyKeyTree(shredder, prefix, path + L"\\" + name, failure);
-  } else if (!failure.Text) {
-    failure = {L"Cannot open the registry key %1", fullName, registry.LastError()};
+  registry.SetOpenLinks(true);
+  if (!registry.OpenKey(name)) {
+    if (!failure.Text) failure = {L"Cannot open the registry key %1", fullName, registry.LastError()};
+    return;
   }
-  // Also when the key could not be opened: whatever the system lets go, goes.
-  if (!registry.DeleteKey(path) && !failure.Text)
+  if (registry.CurrentKeyIsLink()) {
+    if (registry.DeleteCurrentKey()) ++counts.Links;
+    else if (!failure.Text) failure = {L"Cannot remove the registry link %1", fullName, registry.LastError()};
+    return;
+  }
+  const std::vector<std::wstring> subKeys = registry.GetKeyNames();
+  for (const std::wstring& value : registry.GetValueNames()) {
+    OverwriteValue(registry, value);
+    ++counts.Values;
+  }
+  // The new data is on its way to the disk before anything is deleted.
+  registry.FlushKey();
+  ++counts.Keys;
+  if (shredder.OnRegKeyOverwritten()) shredder.OnRegKeyOverwritten()(&shredder, fullName);
+  for (const std::wstring& sub : subKeys)
+    DestroyKeyTree(shredder, registry.CurrentKey(), sub, fullName + L"\\" + sub, failure, counts);
+  if (!registry.DeleteCurrentKey() && !failure.Text)
     failure = {L"Cannot delete the registry key %1", fullName, registry.LastError()};
 }
 
@@ -184,7 +229,7 @@ void TShredder::DestroyRegKey(const std::wstring& key) {
     return;
   }
   TRegKeyFailure failure;
-  DestroyKeyTree(*this, *prefix, path, failure);
+  DestroyKeyTree(*this, prefix->Root, path, prefix->Prefix + path, failure, FOutcome.Registry);
   if (failure.Text) NoteFailure(failure.Text, failure.Key, static_cast<unsigned long>(failure.Error));
   operation.Ends(!failure.Text);
 }

@@ -24,8 +24,21 @@ public:
   bool LazyWrite() const { return FLazyWrite; }
   void SetLazyWrite(bool value) { FLazyWrite = value; }
 
+  // On: a key that is a link (REG_LINK) is opened as the link itself, never as what it leads to.
+  bool OpenLinks() const { return FOpenLinks; }
+  void SetOpenLinks(bool value) { FOpenLinks = value; }
+
   // Opens an existing key below the root (never creates one); the key open before is closed.
   bool OpenKey(const std::wstring& path);
+  // The open key's handle (null when none is open), for opening keys below it.
+  HKEY CurrentKey() const { return FCurrentKey.Get(); }
+  // Whether the open key is a link to another key.
+  bool CurrentKeyIsLink() const;
+  // Flushes the open key's values to the disk.
+  void FlushKey();
+  // Deletes the open key by its handle (a key that has no subkeys left; a link goes as a link, what
+  // it leads to stays) and closes it; false when the registry refused.
+  bool DeleteCurrentKey();
   // Closes the open key, flushing it first unless LazyWrite is on. Nothing open: nothing to do.
   void CloseKey();
 
@@ -40,6 +53,8 @@ public:
   void WriteExpandString(const std::wstring& name, const std::wstring& value);
   void WriteInteger(const std::wstring& name, int32_t value);
   void WriteBinaryData(const std::wstring& name, const std::vector<uint8_t>& data);
+  // Any type, as the bytes are stored.
+  void WriteValue(const std::wstring& name, DWORD type, const void* data, DWORD size);
 
   // Deletes a key below the root with everything below it, lowest keys first.
   bool DeleteKey(const std::wstring& path);
@@ -48,11 +63,10 @@ public:
   LONG LastError() const { return FLastError; }
 
 private:
-  void WriteValue(const std::wstring& name, DWORD type, const void* data, DWORD size);
-
   REGSAM FAccess;
   HKEY FRootKey = HKEY_CURRENT_USER;
   bool FLazyWrite = true;
+  bool FOpenLinks = false;
   TRegKey FCurrentKey;
   LONG FLastError = ERROR_SUCCESS;
 };

@@ -34,6 +34,14 @@ struct TOverwriteCounts {
   }
 };
 
+// What a registry key destruction did: keys and values overwritten, links removed as links (what
+// they lead to is never reached).
+struct TRegistryCounts {
+  int64_t Keys = 0;
+  int64_t Values = 0;
+  int64_t Links = 0;
+};
+
 // The outcome of a public operation, from its start to its end, with the operations it called.
 struct TShredOutcome {
   // srSuccess when everything was done, srError when something failed (also while it runs, and when
@@ -46,6 +54,7 @@ struct TShredOutcome {
   TOverwriteCounts Counts;
   // What was found but left alone, one text each; see TShredder::LeftAlone.
   std::vector<std::wstring> Warnings;
+  TRegistryCounts Registry;
 
   // Whether every item overwrite went through and was read back as written (and there was one).
   bool Verified() const { return Counts.Verified > 0 && Counts.Unverified == 0; }

@@ -145,9 +145,12 @@ TEST_F(DestroyRegKeyTest, OverwritesEachValueByItsTypeAndFlushesBeforeTheKeyGoes
       {L"number", {REG_DWORD, Bytes(0xDEADBEEF, 4)}, {REG_DWORD, Bytes(0, 4)}},
       {L"binary", {REG_BINARY, {1, 2, 3, 4, 5}}, {REG_BINARY, std::vector<uint8_t>(5, 0xFF)}},
       {L"no bytes", {REG_BINARY, {}}, {REG_BINARY, {}}},
-      // Types without an overwrite keep their data until the key is deleted.
-      {L"multi", {REG_MULTI_SZ, multi}, {REG_MULTI_SZ, multi}},
-      {L"qword", {REG_QWORD, Bytes(0x0123456789ABCDEFull, 8)}, {REG_QWORD, Bytes(0x0123456789ABCDEFull, 8)}},
+      // A list of texts becomes one text of blanks, as long; numbers and every other type zeros.
+      {L"multi", {REG_MULTI_SZ, multi}, {REG_MULTI_SZ, MultiString({std::wstring(11, L' ')})}},
+      {L"qword", {REG_QWORD, Bytes(0x0123456789ABCDEFull, 8)}, {REG_QWORD, Bytes(0, 8)}},
+      {L"none", {REG_NONE, {9, 9, 9}}, {REG_NONE, {0, 0, 0}}},
+      {L"big-endian", {REG_DWORD_BIG_ENDIAN, {1, 2, 3, 4}}, {REG_DWORD_BIG_ENDIAN, Bytes(0, 4)}},
+      {L"unknown", {0x1234, {5, 6}}, {0x1234, {0, 0}}},
   };
   TKeySnapshot before;
   TKeySnapshot expected;
@@ -264,6 +267,47 @@ TEST_F(DestroyRegKeyTest, AnErrorLeavesAtOnceAndKeepsWhatIsLeft) {
   EXPECT_TRUE(KeyExists(Path()));
   EXPECT_TRUE(KeyExists(Path() + L"\\A"));
   EXPECT_EQ(ReadKey(Path() + L"\\B"), secret);
+}
+
+// A key that is a link to another key (as the registry keeps them: a REG_LINK value of the target's
+// name in the registry's own namespace).
+void CreateLink(const std::wstring& path, const std::wstring& target) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                           static_cast<DWORD>(target.size() * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(DestroyRegKeyTest, RemovesLinksAsLinksAndNeverReachesWhatTheyLeadTo) {
+  const std::wstring user = L"\\REGISTRY\\USER\\" + CurrentUserSid() + L"\\";
+  const std::wstring victim = Path() + L"Victim";
+  const TKeySnapshot secret = {{L"v", {REG_SZ, Utf16Bytes(L"secret")}}};
+  CreateKey(victim, secret);
+  CreateKey(victim + L"\\Sub", secret);
+  CreateKey(Path(), secret);
+  CreateKey(Path() + L"\\Real", secret);
+  CreateLink(Path() + L"\\ToVictim", user + victim);
+  CreateLink(Path() + L"\\Real\\Loop", user + Path());
+  CreateLink(Path() + L"\\ToRoot", L"\\REGISTRY\\USER\\" + CurrentUserSid());
+
+  TShredder shredder;
+  Watch(shredder);
+  shredder.DestroyRegKey(Key());
+  EXPECT_EQ(shredder.FailureReason(), L"");
+  EXPECT_FALSE(KeyExists(Path()));
+  EXPECT_EQ(ReadKey(victim), secret);
+  EXPECT_EQ(ReadKey(victim + L"\\Sub"), secret);
+  EXPECT_TRUE(KeyExists(L"Software"));
+  const TRegistryCounts& counts = shredder.Outcome().Registry;
+  EXPECT_EQ(counts.Keys, 2);
+  EXPECT_EQ(counts.Values, 2);
+  EXPECT_EQ(counts.Links, 3);
+  ASSERT_EQ(FSeen.size(), 2u);
+  RegDeleteTreeW(HKEY_CURRENT_USER, victim.c_str());
 }
 
 TEST(Registry, ARefusedWriteRaisesTheValueName) {
