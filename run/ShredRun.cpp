@@ -1,6 +1,10 @@
 #include "run/ShredRun.h"
 
 #include <windows.h>
+#include <shlobj.h>
+
+#include <cwchar>
+#include <vector>
 
 #include "base/VelGeneral.h"
 #include "engine/EngineSupport.h"
@@ -29,10 +33,32 @@ int ItemHolding(const std::wstring& given, const TItemIdentities& identities, si
 
 namespace {
 
-std::wstring WindowsFolder() {
+// The folders without which the system or its programs do not run, in \\?\ form: the Windows folder
+// first, then the system folder and the program folders.
+std::vector<std::wstring> SystemFolders() {
+  std::vector<std::wstring> folders;
   wchar_t folder[MAX_PATH + 1] = {};
-  const UINT length = GetWindowsDirectoryW(folder, MAX_PATH + 1);
-  return length > 0 && length <= MAX_PATH ? ItemLongForm(std::wstring(folder, length)) : std::wstring();
+  const auto add = [&](UINT length) {
+    if (length > 0 && length <= MAX_PATH) folders.push_back(ItemLongForm(std::wstring(folder, length)));
+  };
+  add(GetWindowsDirectoryW(folder, MAX_PATH + 1));
+  add(GetSystemDirectoryW(folder, MAX_PATH + 1));
+  for (const int known : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86})
+    if (SHGetFolderPathW(nullptr, known, nullptr, SHGFP_TYPE_CURRENT, folder) == S_OK) add(static_cast<UINT>(wcslen(folder)));
+  return folders;
+}
+
+// Whether the item is the folder or one of the folders above it (the root aside), told by its text
+// or by who it is: another drive letter of the same drive, a short name or another form of the path
+// names the same folder.
+bool IsOrHolds(const std::wstring& item, const ShredderSupport::TFileIdentity& itemIdentity, const std::wstring& folder) {
+  if (ItemIsWithin(folder, item)) return true;
+  if (!itemIdentity.Known) return false;
+  const size_t root = ItemRootLength(folder);
+  for (std::wstring above = folder; above.size() > root + 1; above.resize(above.rfind(L'\\'))) {
+    if (itemIdentity.SameFile(ShredderSupport::FileIdentityOf(above))) return true;
+  }
+  return false;
 }
 
 constexpr wchar_t WholeDriveText[] =
@@ -64,9 +90,14 @@ std::wstring ItemRefusal(const std::wstring& longForm) {
     return shown + L" is a device: overwrite it whole with brisan-cli device, not as a file or folder";
   const size_t root = ItemRootLength(longForm);
   if (root == 0 || longForm.size() <= root + 1) return VelFillPlaceholders(WholeDriveText, {shown});
-  const std::wstring windows = WindowsFolder();
-  if (!windows.empty() && ItemIsWithin(windows, longForm))
-    return shown + L" is or holds the Windows folder, without which the system does not start; it was left alone";
+  const std::vector<std::wstring> folders = SystemFolders();
+  const ShredderSupport::TFileIdentity identity = ShredderSupport::FileIdentityOf(longForm);
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (!IsOrHolds(longForm, identity, folders[i])) continue;
+    if (i == 0) return shown + L" is or holds the Windows folder, without which the system does not start; it was left alone";
+    return shown + L" is or holds " + ItemDisplayForm(folders[i]) +
+           L", without which the system or its programs do not run; it was left alone";
+  }
   return {};
 }
 

@@ -49,8 +49,10 @@ private:
 };
 
 // Why an item is refused before anything is done to it; empty when it may be shredded. The item is
-// the \\?\ form of its full path. Drive, volume and share roots, the Windows folder and the folders
-// holding it are wiped with the free-space and device operations, not deleted; devices likewise.
+// the \\?\ form of its full path. Drive, volume and share roots, the Windows folder, the system folder,
+// the program folders and the folders holding them (told also by who they are, whatever the form or
+// drive letter of the item) are wiped with the free-space and device operations, not deleted; devices
+// likewise.
 std::wstring ItemRefusal(const std::wstring& longForm);
 
 // The file identities of the items, as they are shredded (their \\?\ forms); unknown for those that

@@ -50,11 +50,24 @@ grep -q -x -F 'S:\cli-test\TWICE FOLDER is the same folder as S:\cli-test\twice 
   fail "the folder is not told as the same: $out"
 [ -e "$scratch/twice.txt" ] && fail "twice.txt is still there"
 
+# The Windows folder, the system folder and the program folders are refused untouched, also through
+# another letter of their drive, which the text of the path does not give away.
+ln -sfn ../drive_c "$WINEPREFIX/dosdevices/w:"
+system_state() { (cd "$WINEPREFIX/drive_c" && find windows -maxdepth 2 -printf '%p %s %T@\n' | sort | md5sum); }
+before=$(system_state)
+for item in 'W:\windows' 'W:\WINDOWS\.' 'W:\windows\system32' 'W:\Program Files' 'w:/windows/'; do
+  expect 1 "without which the system" shred "$item"
+done
+[ "$(system_state)" = "$before" ] || fail "the Windows folder changed"
+rm -f "$WINEPREFIX/dosdevices/w:"
+
 # Registry: the tree goes, a key without a proper root is refused, and nothing happens unasked.
 "$WINELOADER" reg add 'HKCU\Software\BrisanCliTest\Sub' /v text /d secret /f >/dev/null 2>&1
 expect 3 "cancelled" registry 'HKCU\Software\BrisanCliTest'
 "$WINELOADER" reg query 'HKCU\Software\BrisanCliTest\Sub' >/dev/null 2>&1 || fail "the key went without a yes"
-expect 0 "destroyed: HKCU\\Software\\BrisanCliTest" --yes registry 'HKCU\Software\BrisanCliTest'
+out=$(brisan_cli --yes registry 'HKCU\Software\BrisanCliTest' 2>&1 </dev/null) || fail "registry: exit $?: $out"
+[[ $out == *'destroyed: HKCU\Software\BrisanCliTest'*'2 keys and 1 values overwritten, 0 links removed as links'* ]] ||
+  fail "registry: $out"
 "$WINELOADER" reg query 'HKCU\Software\BrisanCliTest' >/dev/null 2>&1 && fail "the key is still there"
 expect 1 "left alone" --yes registry 'hkcu\Software'
 expect 1 "whole root" --yes registry 'HKCU\'
