@@ -15,10 +15,11 @@ using TTaskDialogIndirect = HRESULT(WINAPI*)(const TASKDIALOGCONFIG* config, int
 
 }  // namespace
 
-std::wstring ConfirmationQuestion(size_t count) {
+std::wstring ConfirmationQuestion(size_t count, const std::wstring& method, int32_t passes) {
   const std::wstring items = count == 1 ? L"1 item" : std::to_wstring(count) + L" items";
   const std::wstring them = count == 1 ? L"It cannot" : L"They cannot";
-  return L"Permanently destroy " + items + L"? " + them + L" be recovered.";
+  const std::wstring inPasses = passes == 1 ? L"1 pass" : std::to_wstring(passes) + L" passes";
+  return L"Permanently destroy " + items + L" with " + method + L", in " + inPasses + L"? " + them + L" be recovered.";
 }
 
 std::wstring ConfirmationItems(const std::vector<std::wstring>& items) {
@@ -29,8 +30,8 @@ std::wstring ConfirmationItems(const std::vector<std::wstring>& items) {
   return text;
 }
 
-bool ConfirmShredding(HWND owner, const std::vector<std::wstring>& items) {
-  const std::wstring question = ConfirmationQuestion(items.size());
+bool ConfirmShredding(HWND owner, const std::vector<std::wstring>& items, const std::wstring& method, int32_t passes) {
+  const std::wstring question = ConfirmationQuestion(items.size(), method, passes);
   const std::wstring named = ConfirmationItems(items);
   // By name, so that the manifest's activation context picks version 6 of the common controls.
   const TSystemLibrary library = LoadSystemLibrary(L"COMCTL32.DLL");

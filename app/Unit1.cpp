@@ -170,7 +170,14 @@ void TForm1::TakeArguments(const std::vector<std::wstring>& arguments) {
 
 bool TForm1::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (msg == WM_COPYDATA)
-    if (const auto arguments = HandedOverArguments(*reinterpret_cast<const COPYDATASTRUCT*>(lParam))) {
+    if (auto arguments = HandedOverArguments(*reinterpret_cast<const COPYDATASTRUCT*>(lParam))) {
+      // Another process's current folder is not this one's: a name that leans on one is not listed.
+      std::erase_if(*arguments, [this](const std::wstring& argument) {
+        if (SwitchIndex(argument) >= 0 || ItemIsFullPath(argument)) return false;
+        FRefusedHandOvers.push_back(argument + L" - " + RelativeHandOverText);
+        lbl1->SetCaption(argument + L" - " + RelativeHandOverText);
+        return true;
+      });
       TakeArguments(*arguments);
       result = TRUE;
       return true;
@@ -254,8 +261,13 @@ void TForm1::btn1Click() {
   if (FRunning) return;
   // The items of this run; what is dropped on the list meanwhile waits for the next one.
   const std::vector<std::wstring> items = lst1->Items();
+  // The method of this run, read once and named in the question: a switch that another program
+  // hands over while the question or the run is open is shown, and applies to the next run.
+  if (const auto method = MethodOfWindowIndex(cbb1->ItemIndex())) ShredderObj->SetIntMethod(*method);
+  const TShredMethodName* method = ShredMethodRow(ShredderObj->IntMethod());
+  const std::wstring methodTitle = method && method->WindowTitle ? method->WindowTitle : ShredMethodTitle(ShredderObj->IntMethod());
   // Nothing that cannot be undone happens without the user's yes; an empty list destroys nothing.
-  if (!items.empty() && !ConfirmShredding(Handle(), items)) return;
+  if (!items.empty() && !ConfirmShredding(Handle(), items, methodTitle, ShredderObj->PassCount())) return;
   // Whatever ends the run, an exception from the engine included, leaves the window usable.
   struct TRunGuard {
     TForm1& Form;
@@ -265,11 +277,12 @@ void TForm1::btn1Click() {
     TRunGuard& operator=(const TRunGuard&) = delete;
   } guard(*this);
   btn3->Show();
-  const int index = cbb1->ItemIndex();
-  if (const auto method = MethodOfWindowIndex(index)) ShredderObj->SetIntMethod(*method);
   ShredderObj->SetVerify(chk2->Checked());
 
   TRunTally tally;
+  // What was handed over and not listed since the last run is reported with this one.
+  tally.Failed = std::move(FRefusedHandOvers);
+  FRefusedHandOvers.clear();
   TTaskbarProgress taskbar(Handle());
   TItemWarnings warnings;
   size_t done = 0;

@@ -84,12 +84,17 @@ private:
   void ListContextMenu(POINT at);
 
   std::vector<std::wstring> FArguments;
+  // Handed-over names that were not listed, with why, for the next run's report.
+  std::vector<std::wstring> FRefusedHandOvers;
   TItemPicker FPickItems = PickItems;
   bool beenden = false;
   bool FRunning = false;
   bool FCloseAfterRun = false;  // the user chose to stop the run and close
   bool FAskingToStop = false;
 };
+
+// Why a name that another program handed over (brisan /ADD) was not listed: it leaned on a current folder.
+inline constexpr wchar_t RelativeHandOverText[] = L"not listed: it was handed over without its full path";
 
 // The combo index that a command-line switch selects, or -1 when the argument is no switch.
 int SwitchIndex(const std::wstring& argument);

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "app/Confirmation.h"
+#include "app/SingleInstance.h"
 #include "app/Unit1.h"
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
+#include "engine/ShredMethods.h"
 #include "run/ShredRun.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
@@ -75,11 +77,43 @@ protected:
 };
 
 TEST(Confirmation, AsksAboutTheCountAndNamesTheFirstFiveItems) {
-  EXPECT_EQ(ConfirmationQuestion(1), L"Permanently destroy 1 item? It cannot be recovered.");
-  EXPECT_EQ(ConfirmationQuestion(7), L"Permanently destroy 7 items? They cannot be recovered.");
+  EXPECT_EQ(ConfirmationQuestion(1, L"Zeros", 1), L"Permanently destroy 1 item with Zeros, in 1 pass? It cannot be recovered.");
+  EXPECT_EQ(ConfirmationQuestion(7, L"Gutmann (35 pass)", 35),
+            L"Permanently destroy 7 items with Gutmann (35 pass), in 35 passes? They cannot be recovered.");
   EXPECT_EQ(ConfirmationItems({L"a", L"b"}), L"a\nb");
   EXPECT_EQ(ConfirmationItems({L"1", L"2", L"3", L"4", L"5"}), L"1\n2\n3\n4\n5");
   EXPECT_EQ(ConfirmationItems({L"1", L"2", L"3", L"4", L"5", L"6", L"7"}), L"1\n2\n3\n4\n5\n\u2026 and 2 more");
+}
+
+// The run does what its question named: a method switch that another program hands over while the
+// question is open is shown, and waits for the next run; a relative name handed over is reported.
+TEST_F(ShredRun, AMethodHandedOverWhileTheQuestionIsOpenWaitsForTheNextRun) {
+  WriteFileText(dir / L"one.txt", "secret");
+  auto form = Create({dir / L"one.txt"});
+  form->cbb1->SetItemIndex(WindowIndexOf(smUSDOD_E));
+  std::vector<int32_t> totals;
+  form->ShredderObj->SetOnStartingFileOverwritePass(
+      [&](TShredder*, const std::wstring&, int32_t, int32_t total) { totals.push_back(total); });
+  const HWND window = form->Handle();
+  TModalCloser confirm(ConfirmationTitle, [window](HWND dialog) {
+    std::wstring payload(L"/ZERO\0rel\\x.txt\0", 16);
+    COPYDATASTRUCT data{HandOverKind, static_cast<DWORD>(payload.size() * sizeof(wchar_t)), payload.data()};
+    SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  TModalCloser report(L"Report");
+  TModalCloser closer(L"Information");
+  form->btn1->Click();
+  ASSERT_TRUE(confirm.Found());
+  EXPECT_NE(confirm.FoundText().find(L"with US DoD 5220.22-M (E) 3x, in 3 passes?"), std::wstring::npos)
+      << confirm.FoundText();
+  ASSERT_FALSE(totals.empty());
+  for (const int32_t total : totals) EXPECT_EQ(total, 3);
+  EXPECT_EQ(form->cbb1->ItemIndex(), WindowIndexOf(smZeros));
+  EXPECT_FALSE(FileExists(dir / L"one.txt"));
+  ASSERT_TRUE(report.Found());
+  EXPECT_NE(report.FoundText().find(std::wstring(L"rel\\x.txt - ") + RelativeHandOverText), std::wstring::npos)
+      << report.FoundText();
 }
 
 TEST_F(ShredRun, EmptyListStillCompletesWithTheMessage) {
@@ -446,7 +480,8 @@ TEST_F(ShredRun, TheQuestionNamesTheItemsAndItsDefaultCancelLeavesEveryFileInPla
   TModalCloser closer(L"Information", IDOK, 1500);
   form->btn1->Click();
   ASSERT_TRUE(confirm.Found());
-  EXPECT_NE(confirm.FoundText().find(L"Permanently destroy 7 items? They cannot be recovered."), std::wstring::npos)
+  EXPECT_NE(confirm.FoundText().find(L"Permanently destroy 7 items with Zeros, in 1 pass? They cannot be recovered."),
+            std::wstring::npos)
       << confirm.FoundText();
   EXPECT_NE(confirm.FoundText().find(items[4]), std::wstring::npos);
   EXPECT_EQ(confirm.FoundText().find(items[5]), std::wstring::npos);

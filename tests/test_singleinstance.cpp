@@ -210,6 +210,16 @@ TEST(AddSwitchArguments, TheWindowTakesHandedOverArgumentsAsItsCommandLine) {
   data.dwData = 0;
   EXPECT_EQ(SendMessageW(form->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), FALSE);
   EXPECT_EQ(form->lst1->Count(), 2);
+  // Names that lean on a current folder would be taken from this process's, not the sender's: they
+  // are not listed, and the window says so.
+  for (const wchar_t* relative : {L"rel\\x.txt", L"C:rel.txt", L"\\root.txt", L"..\\up.txt", L"x.txt"}) {
+    SCOPED_TRACE(relative);
+    std::wstring one = std::wstring(relative) + L'\0';
+    COPYDATASTRUCT named{HandOverKind, static_cast<DWORD>(one.size() * sizeof(wchar_t)), one.data()};
+    EXPECT_EQ(SendMessageW(form->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&named)), TRUE);
+    EXPECT_EQ(form->lst1->Count(), 2);
+    EXPECT_EQ(form->lbl1->Caption(), std::wstring(relative) + L" - " + RelativeHandOverText);
+  }
 }
 
 }  // namespace

@@ -146,6 +146,12 @@ size_t ItemRootLength(const std::wstring& longForm) {
   return LongRoot(longForm, tailStart).size();
 }
 
+bool ItemIsFullPath(const std::wstring& path) {
+  if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) return true;
+  return path.size() >= 3 && (path[0] == L'\\' || path[0] == L'/') && (path[1] == L'\\' || path[1] == L'/') &&
+         path[2] != L'\\' && path[2] != L'/';
+}
+
 bool ItemIsWithin(const std::wstring& a, const std::wstring& b) {
   if (a.size() < b.size() || !SameText(a.substr(0, b.size()), b)) return false;
   return a.size() == b.size() || a[b.size()] == L'\\' || (!b.empty() && b.back() == L'\\');

@@ -25,5 +25,9 @@ std::wstring ItemShownForm(const std::wstring& path);
 // the path has none of these roots.
 size_t ItemRootLength(const std::wstring& longForm);
 
+// True when the path names its place without a current folder: X:\..., \\server\share\..., \\?\...
+// (X:name, \name and plain names lean on a current folder, which differs from process to process).
+bool ItemIsFullPath(const std::wstring& path);
+
 // True when a is b or lies below it (both \\?\ forms, letters compared without case).
 bool ItemIsWithin(const std::wstring& a, const std::wstring& b);
