@@ -15,6 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Tests and benchmarks run through Wine's loader of the right width, never through /usr/bin/wine,
-# which picks the 32-bit loader whenever it is installed, even where the host cannot start it.
+# which picks the 32-bit loader whenever it is installed, even where the host cannot start it; in the
+# build's own prefix with its scratch drive, made on first use (cmake/wine-run).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINELOADER=${BRISAN_WINE_LOADER} WINESERVER=${BRISAN_WINE_SERVER} ${BRISAN_WINE_LOADER})
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR} ${BRISAN_WINE_LOADER} ${BRISAN_WINE_SERVER})
