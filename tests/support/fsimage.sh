@@ -27,7 +27,12 @@ begin_image_test() {
 kernel_has() { grep -qw "$1" /proc/filesystems || { modprobe "$1" 2>/dev/null && grep -qw "$1" /proc/filesystems; }; }
 
 # can_mount FS: whether this machine can mount an image of FS; when it cannot, CANNOT_MOUNT says why.
+# BRISAN_FILE_SYSTEMS (for example "ext4 ntfs"), where set, leaves exFAT and FAT32 out unless named.
 can_mount() {
+  if [ -n "${BRISAN_FILE_SYSTEMS:-}" ] && [[ " $BRISAN_FILE_SYSTEMS " != *" $1 "* ]]; then
+    CANNOT_MOUNT="left out of this run (BRISAN_FILE_SYSTEMS=$BRISAN_FILE_SYSTEMS)"
+    return 1
+  fi
   case $1 in
     exfat) kernel_has exfat || command -v mount.exfat-fuse >/dev/null || { CANNOT_MOUNT="no exfat driver and no exfat-fuse"; return 1; } ;;
     fat32) kernel_has vfat || { command -v guestmount >/dev/null && [ -e /dev/fuse ]; } ||
