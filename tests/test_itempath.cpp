@@ -65,6 +65,12 @@ TEST(ItemRefusal, RootsTheWindowsFolderAndDevicesAreNeverShreddedAsItems) {
   wchar_t windows[MAX_PATH + 1] = {};
   ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH + 1), 0u);
   const std::wstring windowsFolder = windows;
+  // The system folders are told by who they are too: another form of the path, here a short name,
+  // names the same folder (another letter of the same drive is tried by the command-line test).
+  wchar_t programs[MAX_PATH + 1] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programs), S_OK);
+  const std::wstring shortPrograms = VelToShortPath(programs);
+  ASSERT_NE(shortPrograms, std::wstring(programs));
   struct TCase {
     std::wstring item;
     const wchar_t* reason;  // a piece of the reason; nullptr when the item may be shredded
@@ -84,6 +90,10 @@ TEST(ItemRefusal, RootsTheWindowsFolderAndDevicesAreNeverShreddedAsItems) {
       {windowsFolder.substr(0, 3), L"root of a drive"},
       {L"\\\\.\\S:", L"is a device"},
       {L"", L"no file or folder"},
+      {windowsFolder + L"\\system32", L"without which the system or its programs do not run"},
+      {std::wstring(programs), L"without which the system or its programs do not run"},
+      {shortPrograms, L"without which the system or its programs do not run"},
+      {windowsFolder + L"\\system32\\drivers", nullptr},
       {windowsFolder + L"2", nullptr},  // only looks like it
       {windowsFolder + L"\\system32\\x.dll", nullptr},
       {L"S:\\folder", nullptr},
@@ -98,34 +108,6 @@ TEST(ItemRefusal, RootsTheWindowsFolderAndDevicesAreNeverShreddedAsItems) {
   }
   EXPECT_NE(ItemRefusal(ItemLongForm(L"S:\\")).find(L"free-space"), std::wstring::npos);
   EXPECT_NE(ItemRefusal(ItemLongForm(L"S:\\")).find(L"device"), std::wstring::npos);
-}
-
-TEST(ItemRefusal, TellsTheSystemFoldersByWhoTheyAreWhateverTheirForm) {
-  // Another letter of the same drive is tried on a real second mapping by the command-line test.
-  wchar_t windows[MAX_PATH + 1] = {};
-  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH + 1), 0u);
-  wchar_t programs[MAX_PATH + 1] = {};
-  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programs), S_OK);
-  const std::wstring windowsFolder = windows;
-  const std::wstring shortPrograms = VelToShortPath(programs);
-  ASSERT_NE(shortPrograms, std::wstring(programs));
-  struct TCase {
-    std::wstring item;
-    const wchar_t* reason;
-  };
-  const TCase cases[] = {
-      {windowsFolder + L"\\system32", L"without which the system or its programs do not run"},
-      {std::wstring(programs), L"without which the system or its programs do not run"},
-      {shortPrograms, L"without which the system or its programs do not run"},
-      {windowsFolder + L"\\system32\\drivers", nullptr},
-  };
-  for (const TCase& c : cases) {
-    const std::wstring reason = ItemRefusal(ItemLongForm(c.item));
-    if (c.reason)
-      EXPECT_NE(reason.find(c.reason), std::wstring::npos) << c.item << ": " << reason;
-    else
-      EXPECT_EQ(reason, L"") << c.item;
-  }
 }
 
 }  // namespace
