@@ -220,6 +220,13 @@ TEST(AddSwitchArguments, TheWindowTakesHandedOverArgumentsAsItsCommandLine) {
     EXPECT_EQ(form->lst1->Count(), 2);
     EXPECT_EQ(form->lbl1->Caption(), std::wstring(relative) + L" - " + RelativeHandOverText);
   }
+  // Full names are listed as they were sent, a device and a name past MAX_PATH too: the run refuses a
+  // device, and takes a long name in its \\?\ form.
+  const std::wstring longName = L"C:\\" + std::wstring(300, L'x') + L".txt";
+  std::wstring full = L"\\\\.\\C:" + std::wstring(1, L'\0') + longName + L'\0';
+  COPYDATASTRUCT named{HandOverKind, static_cast<DWORD>(full.size() * sizeof(wchar_t)), full.data()};
+  EXPECT_EQ(SendMessageW(form->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&named)), TRUE);
+  EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"C:\\a.txt", L"C:\\b.txt", L"\\\\.\\C:", longName}));
 }
 
 }  // namespace
