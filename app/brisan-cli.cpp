@@ -132,6 +132,7 @@ std::wstring ShreddedNotes(const TItemOutcome& outcome) {
   std::vector<std::wstring> notes;
   if (outcome.Verified) notes.push_back(outcome.ReadBack == L"drive" ? L"verified from the drive" : L"verified (from the cache)");
   if (outcome.OtherNamesEmptied) notes.push_back(std::to_wstring(outcome.OtherNamesEmptied) + L" other name(s) emptied");
+  if (outcome.Streams) notes.push_back(std::to_wstring(outcome.Streams) + L" named stream(s) overwritten");
   std::wstring text;
   for (const std::wstring& note : notes) text += (text.empty() ? L" (" : L"; ") + note;
   return text.empty() ? text : text + L")";

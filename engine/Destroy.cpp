@@ -91,8 +91,35 @@ TShredResult TShredder::DestroyClearedItem(const std::wstring& itemname, bool is
   if (!isFile) return DestroyDir(itemname, silent);
   // From here on the file is handled under its short name; what a person is told names it by its long one.
   const std::wstring file = ShortFormOf(itemname);
-  if (FFileDirUseInt) return OverwriteItem(file, quickShred, silent, nullptr, overwriteOnly);
-  return HandToProgram(FExtFileExe, file);
+  if (!FFileDirUseInt) return HandToProgram(FExtFileExe, file);
+  // The named streams first: a file whose streams were not all overwritten is kept, as it is when its
+  // main stream was not.
+  if (const TShredResult streams = OverwriteStreams(itemname, silent); streams != srSuccess) return streams;
+  return OverwriteItem(file, quickShred, silent, nullptr, overwriteOnly);
+}
+
+TShredResult TShredder::OverwriteStreams(const std::wstring& itemname, bool silent) {
+  const std::optional<std::vector<std::wstring>> names =
+      FStreamLister ? FStreamLister(itemname) : SystemNamedStreams(itemname);
+  if (!names || names->empty()) return srSuccess;
+  // A link's streams are those of what it leads to.
+  if (LinkKindOf(itemname) != TLinkKind::None) return srSuccess;
+  for (const std::wstring& name : *names) {
+    if (!IsStreamName(name)) {
+      FOutcome.Reason =
+          VelFillPlaceholders(VelTranslateText(L"%1 was said to have a stream \"%2\", which is no stream's name; it was left alone"),
+                              {ItemShownForm(itemname), name});
+      FOutcome.LeftAs = ItemDisplayForm(itemname);
+      return srError;
+    }
+    const TShredResult result = OverwriteItem(itemname + name, ShredWholeItem, silent, nullptr, KeepAfterOverwrite);
+    if (result != srSuccess) {
+      FOutcome.LeftAs = ItemDisplayForm(itemname);
+      return result;
+    }
+    ++FOutcome.Counts.Streams;
+  }
+  return srSuccess;
 }
 
 bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent) {
@@ -147,11 +174,12 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   // A file that could not be destroyed keeps the whole tree where it is.
   if (result != srSuccess) return operation.Ends(result);
 
-  // The folders, deepest first and the start folder last. Hidden folders and links are not returned;
-  // the removal of their parent deals with them.
+  // The folders, deepest first and the start folder last, hidden and system ones too (each may have
+  // named streams of its own). Links are not returned; the removal of their parent deals with them.
   TVelDirIterator dirs;
   dirs.SetDirectory(folder);
   dirs.SetReverseFormat(true);
+  dirs.SetIncludeHiddenDirs(true);
   dirs.SetIncludeStartDir(true);
   dirs.Reset();
   for (std::wstring dir = dirs.Next(); !dir.empty(); dir = dirs.Next()) {
@@ -161,9 +189,15 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
       FOutcome.LeftAs = ItemDisplayForm(dir);
     } else if (externalDirs) {
       if (HandToProgram(FExtDirExe, ShortPathOrSelf(dir)) != srSuccess) result = srError;
-    } else {
+    } else if (result = OverwriteStreams(dir, silent); result == srSuccess) {
       // The walk goes on after a failure; the start folder, last, decides the result.
       result = DeleteFileOrDir(dir);
+    } else if (result == srUserCancel) {
+      return operation.Ends(result);
+    } else {
+      // A folder whose streams were not overwritten stays, and so do the folders above it.
+      if (keeping.empty()) keptReason = FOutcome.Reason;
+      keeping.push_back(dir);
     }
   }
   return operation.Ends(result);

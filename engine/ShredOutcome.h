@@ -15,6 +15,7 @@ enum TShredResult : int8_t {
 struct TOverwriteCounts {
   int64_t BytesWritten = 0;       // by the passes
   int64_t OtherNamesEmptied = 0;  // other names (hard links) of shredded files, left empty
+  int64_t Streams = 0;            // named streams of files and folders overwritten in full
   // Overwrites that went through all their passes and whose last pass was read back as written; of
   // those, the ones read through the system's cache (the drive, or the system, refused reads and writes
   // without it), which may not show what the drive holds.
@@ -27,6 +28,7 @@ struct TOverwriteCounts {
   TOverwriteCounts& operator+=(const TOverwriteCounts& other) {
     BytesWritten += other.BytesWritten;
     OtherNamesEmptied += other.OtherNamesEmptied;
+    Streams += other.Streams;
     Verified += other.Verified;
     VerifiedFromCache += other.VerifiedFromCache;
     Unverified += other.Unverified;

@@ -18,6 +18,7 @@
 #include "engine/Removal.h"
 #include "engine/ShredOutcome.h"
 #include "engine/SlackJournal.h"
+#include "engine/Streams.h"
 
 enum TShredMethod : uint8_t {
   smZeros = 0,
@@ -217,6 +218,10 @@ public:
   // How the region is read back; empty: ReadBackRegion.
   const TReadBack& ReadBack() const { return FReadBack; }
   void SetReadBack(TReadBack value) { FReadBack = std::move(value); }
+  // Where the names of a file's or folder's named streams come from; empty: the system's listing
+  // (ShredderSupport::SystemNamedStreams).
+  const ShredderSupport::TStreamLister& StreamLister() const { return FStreamLister; }
+  void SetStreamLister(ShredderSupport::TStreamLister value) { FStreamLister = std::move(value); }
   // Through what every write and read of an item overwrite goes; empty members: the system's calls.
   const TBlockIo& BlockIo() const { return FBlockIo; }
   void SetBlockIo(TBlockIo value) { FBlockIo = std::move(value); }
@@ -422,6 +427,11 @@ private:
   // link, or the folder of the entry), with the first one's reason.
   TShredResult DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& keeping,
                                   std::wstring& keptReason);
+  // Overwrites each named stream of the file or folder in full with every pass, as an item that stays
+  // (the file's deletion takes them with it); the first result that is not a success ends it. Streams
+  // that cannot be listed are not looked for (the run warns of them); a stream's name that is none,
+  // or a link, fails the item.
+  TShredResult OverwriteStreams(const std::wstring& itemname, bool silent);
   // DestroyFileOrDir once the item is checked and its attributes are out of the way.
   TShredResult DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
                                   bool overwriteOnly);
@@ -495,6 +505,7 @@ private:
   bool FShredHardLinks = false;
   bool FVerify = false;
   TReadBack FReadBack;
+  ShredderSupport::TStreamLister FStreamLister;
   TBlockIo FBlockIo;
   TShredBlock FSpareBlock;  // the pass data block, kept from one item to the next
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);

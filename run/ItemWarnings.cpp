@@ -7,6 +7,7 @@
 
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
+#include "engine/Streams.h"
 #include "util/ItemPath.h"
 
 namespace {
@@ -38,6 +39,9 @@ const TFileFact FileFacts[] = {
 const TItemWarning SolidState = {
     L"solid-state", L"on a solid-state drive: wear levelling may keep old copies out of reach; wipe the drive's free "
                     L"space (free-space) or use the drive's own secure erase"};
+const TItemWarning StreamsUnlisted = {
+    L"streams-unlisted",
+    L"streams-unlisted: the named streams of this file could not be listed; any it has are not overwritten"};
 const TItemWarning Network = {
     L"network", L"on a network drive: the server's own copies, snapshots and caches are out of reach; wipe the free "
                 L"space on the server or use its own secure erase"};
@@ -76,9 +80,13 @@ bool HasNoSeekPenalty(const std::wstring& root) {
          returned >= sizeof penalty && !penalty.IncursSeekPenalty;
 }
 
+bool StreamsCannotBeListed(const std::wstring& longForm) {
+  return !ShredderSupport::SystemNamedStreams(longForm) && ShredderSupport::DriveHasNamedStreams(longForm);
+}
+
 }  // namespace
 
-TFactSources SystemFacts() { return {EachFileOf, IsNetworkDrive, HasNoSeekPenalty}; }
+TFactSources SystemFacts() { return {EachFileOf, IsNetworkDrive, HasNoSeekPenalty, StreamsCannotBeListed}; }
 
 TItemWarnings::TItemWarnings(TFactSources sources) : FSources(std::move(sources)) {}
 
@@ -89,6 +97,7 @@ std::vector<TItemWarning> TItemWarnings::Of(const std::wstring& longForm, uint32
     FSources.FolderFiles(longForm, [&](uint32_t file) { AddFileWarnings(file, warnings); });
   else
     AddFileWarnings(attributes, warnings);
+  if (FSources.StreamsUnlisted && FSources.StreamsUnlisted(longForm)) warnings.push_back(StreamsUnlisted);
   const size_t rootLength = ItemRootLength(longForm);
   if (rootLength == 0) return warnings;
   const std::wstring root = ItemDisplayForm(longForm.substr(0, rootLength)) + L"\\";

@@ -10,6 +10,7 @@
 
 struct TItemWarning {
   std::wstring Code;  // a word for scripts: compressed, sparse, encrypted, offline, solid-state, network,
+                      // streams-unlisted,
                       // left-alone (something in the item that the engine did not touch)
   std::wstring Text;  // the short fixed text a person reads
   bool operator==(const TItemWarning&) const = default;
@@ -25,6 +26,9 @@ struct TFactSources {
   std::function<bool(const std::wstring& root)> Network;
   // Whether it reports no seek penalty, as a solid-state drive does; false where it cannot tell.
   std::function<bool(const std::wstring& root)> SolidState;
+  // Whether the item (its \\?\ form) is on a drive that says its files can have named streams, while
+  // the system cannot list the item's.
+  std::function<bool(const std::wstring& longForm)> StreamsUnlisted;
 };
 
 // The system's own answers.

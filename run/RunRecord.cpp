@@ -64,6 +64,7 @@ TRecordEntry ShredRecordEntry(const std::wstring& given, const TItemOutcome& out
   entry.Start = start;
   entry.End = UtcNow();
   entry.BytesWritten = outcome.BytesWritten;
+  entry.Streams = outcome.Streams;
   entry.Verified = outcome.Verified;
   entry.ReadBack = outcome.ReadBack;
   if (outcome.Result == srSuccess) entry.Result = L"shredded";
@@ -85,6 +86,7 @@ std::string RecordLine(const TRecordEntry& entry) {
   PutText(line, "method", entry.Method);
   line["passes"] = entry.Passes;
   line["bytes_written"] = entry.BytesWritten;
+  line["streams"] = entry.Streams;
   line["verified"] = entry.Verified;
   PutText(line, "read_back", entry.ReadBack);
   PutText(line, "result", entry.Result);

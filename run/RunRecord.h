@@ -16,7 +16,8 @@ struct TRecordEntry {
   std::wstring Operation;   // shred
   std::wstring Method;      // the method's command-line name
   int32_t Passes = 0;
-  int64_t BytesWritten = 0;
+  int64_t BytesWritten = 0;  // of the main streams and the named ones
+  int64_t Streams = 0;       // named streams overwritten
   bool Verified = false;
   std::wstring ReadBack;  // drive or cache; empty when not verified
   std::wstring Result;  // shredded, failed, cancelled or refused

@@ -141,6 +141,7 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   outcome.Result = done.Result;
   outcome.Reason = done.Reason;
   outcome.OtherNamesEmptied = done.Counts.OtherNamesEmptied;
+  outcome.Streams = done.Counts.Streams;
   // What the engine found in the item and left alone (a name that Windows cannot hold) is said too.
   for (const std::wstring& left : done.Warnings) outcome.Warnings.push_back({L"left-alone", left});
 

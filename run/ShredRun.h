@@ -19,6 +19,7 @@ struct TItemOutcome {
   std::wstring Reason;         // why it failed or was refused; empty after a success
   std::wstring LeftAs;         // where the item still is when it is not gone; empty when it is gone
   int64_t OtherNamesEmptied = 0;  // other names (hard links) that shredding left empty
+  int64_t Streams = 0;            // named streams of its files and folders, overwritten in full
   bool Touched = false;        // false when the item was refused before anything was done to it
   std::vector<TItemWarning> Warnings;  // where overwriting in place may not have reached its data
   int64_t BytesWritten = 0;    // by the overwrite passes of its files, each to the end of its last cluster

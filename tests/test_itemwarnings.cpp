@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ std::vector<std::wstring> Codes(const std::vector<TItemWarning>& warnings) {
 struct TFakeFacts {
   std::vector<uint32_t> folderFiles;
   std::map<std::wstring, std::wstring> drives;  // root -> "network" or "solid-state"
+  std::vector<std::wstring> unlisted;           // items whose named streams cannot be listed
   int driveQuestions = 0;
 
   TFactSources Sources() {
@@ -40,7 +42,8 @@ struct TFakeFacts {
               ++driveQuestions;
               return drives[root] == L"network";
             },
-            [this](const std::wstring& root) { return drives[root] == L"solid-state"; }};
+            [this](const std::wstring& root) { return drives[root] == L"solid-state"; },
+            [this](const std::wstring& path) { return std::find(unlisted.begin(), unlisted.end(), path) != unlisted.end(); }};
   }
 };
 
@@ -64,6 +67,8 @@ TEST(ItemWarnings, EachFactGivesItsWarning) {
            RecallOnDataAccess,
        {L"compressed", L"sparse", L"encrypted", L"offline"}},
       {L"\\\\?\\N:\\c.txt", FILE_ATTRIBUTE_COMPRESSED, {L"compressed", L"network"}},
+      // Never in silence: a drive that keeps named streams where the item's cannot be listed.
+      {L"\\\\?\\D:\\ads.txt", FILE_ATTRIBUTE_ARCHIVE, {L"streams-unlisted"}},
       {L"\\\\?\\F:\\f.txt", 0, {L"solid-state"}},
       {L"\\\\?\\UNC\\server\\share\\f.txt", 0, {L"network"}},
       // A link goes as a link: nothing of what it leads to is overwritten.
@@ -71,6 +76,7 @@ TEST(ItemWarnings, EachFactGivesItsWarning) {
   };
   TFakeFacts facts;
   facts.drives = {{L"N:\\", L"network"}, {L"F:\\", L"solid-state"}, {L"\\\\server\\share\\", L"network"}};
+  facts.unlisted = {L"\\\\?\\D:\\ads.txt"};
   TItemWarnings warnings(facts.Sources());
   for (const Case& c : cases) {
     const std::vector<TItemWarning> found = warnings.Of(c.path, c.attributes);

@@ -35,6 +35,7 @@ TRecordEntry SampleEntry() {
   entry.Method = L"dod";
   entry.Passes = 3;
   entry.BytesWritten = int64_t{3} << 32;
+  entry.Streams = 2;
   entry.Verified = true;
   entry.Result = L"shredded";
   entry.Warnings = {{L"network", L"on a network drive"}};
@@ -56,6 +57,7 @@ TEST(RunRecord, ALineReadsBackWithEveryField) {
   EXPECT_EQ(object["method"], "dod");
   EXPECT_EQ(object["passes"], 3);
   EXPECT_EQ(object["bytes_written"], int64_t{3} << 32);
+  EXPECT_EQ(object["streams"], 2);
   EXPECT_EQ(object["verified"], true);
   EXPECT_EQ(object["result"], "shredded");
   EXPECT_EQ(object["reason"], "");
