@@ -131,6 +131,13 @@ std::wstring ItemLongForm(const std::wstring& path) {
   }
   // A root keeps its backslash (\\?\X:\), as the system needs it to name the root folder.
   const std::wstring tail = CollapsedTail(text.substr(tailStart), !literal);
+  if (!literal) {
+    // Where an entry of the very name as written exists (a file system that keeps trailing dots and
+    // spaces), that is the one named; the checks that follow tell it from its look-alike.
+    const std::wstring asWritten = CollapsedTail(text.substr(tailStart), false);
+    if (asWritten != tail && GetFileAttributesW((root + asWritten).c_str()) != INVALID_FILE_ATTRIBUTES)
+      return root + asWritten;
+  }
   return tail.empty() ? root + L"\\" : root + tail;
 }
 

@@ -9,7 +9,8 @@
 // drive-relative one from that drive's); "." and ".." are resolved by their text, never above the
 // root. A path given in \\?\ form keeps every other element exactly as written; any other is taken
 // as the system acts on it: the last element without its trailing spaces and dots, every folder's
-// name without one trailing dot (X:\td.\f.txt. is X:\td\f.txt, where a program that opens it lands). Device names (any with \\.\) come back unchanged,
+// name without one trailing dot (X:\td.\f.txt. is X:\td\f.txt, where a program that opens it lands),
+// unless an entry of the name exactly as written exists (a file system that keeps such names). Device names (any with \\.\) come back unchanged,
 // and an empty path stays empty.
 std::wstring ItemLongForm(const std::wstring& path);
 
