@@ -224,7 +224,8 @@ stray=$(find "$mnt" -mindepth 1 ! -path "$mnt/kill" ! -path "$mnt/kill/kept.txt"
 echo "kill: $(find "$mnt/kill" -name '~STUsweep*' -type f | wc -l) sweep files and $(find "$mnt/kill" -name '~STUsweep*' -type d | wc -l) of their folders left by the killed run"
 out=$(brisan_cli shred 'X:\kill\QZkill second.txt' 2>&1) || fail "kill: the next run failed: $out"
 grep -q -x 'names swept in 1 folders' <<<"$out" || fail "kill: the next run said: $out"
-[ -z "$(find "$mnt" -name '~STUsweep*')" ] || fail "kill: the next run left sweep files"
+left=$(find "$mnt" -name '~STUsweep*' -printf '%y %s %p\n')
+[ -z "$left" ] || fail "kill: the next run left sweep files: $(head -n 5 <<<"$left" | tr '\n' ' ')"
 [ "$(snapshot)" = "$before" ] || fail "kill: the kept file changed"
 release_image ntfs "$WORK" $letter
 
