@@ -150,14 +150,8 @@ plant_slack() {
 # count_marker IMAGE TAG: how often the marker occurs in the raw image.
 count_marker() { grep -c -a -F -- "<$2>" "$1" || true; }
 
-# brisan_cli ARGS...: runs the command-line program of the build under test. A Wine server that stays
-# is started first where a test stopped the one before, with the prefix's own processes, which would
-# otherwise hold the program's output open (otherwise a server starts with each program and ends a
-# moment after it, and a program that starts while it ends may fail without a word).
-brisan_cli() {
-  if "$WINESERVER" -p </dev/null >/dev/null 2>&1; then "$WINELOADER" wineboot </dev/null >/dev/null 2>&1; fi
-  "$WINELOADER" "$BUILD_DIR/brisan-cli.exe" "$@"
-}
+# brisan_cli ARGS...: runs the command-line program of the build under test.
+brisan_cli() { "$WINELOADER" "$BUILD_DIR/brisan-cli.exe" "$@"; }
 
 fail() { echo "FAIL: $*"; FAILED=1; }
 
