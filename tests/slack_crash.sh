@@ -46,6 +46,33 @@ kill_in_file() {
   echo "$fs: killed $delay s into a file: $changed files differ, journal $(stat -c %s "$journal" 2>/dev/null || echo gone)"
 }
 
+# kill_mid_file FS: starts a slack run of the drive and kills it while a file is journalled and
+# differs from $before: the run is stopped (SIGSTOP) whenever its journal names a file, and killed only
+# if the drive then shows a changed file while the journal still names it; otherwise it goes on. Sets
+# $victim to that file (empty if the run ended first).
+kill_mid_file() {
+  local fs=$1 mnt=$WORK/$1 journal="" deadline=$((SECONDS + 120)) now
+  victim=""
+  brisan_cli --method gutmann drive-slack $letter: >/dev/null 2>&1 &
+  local cli=$!
+  while [ $SECONDS -lt $deadline ] && kill -0 $cli 2>/dev/null; do
+    [ -n "$journal" ] || journal=$(journal_of "$mnt")
+    if [ -n "$journal" ] && [ -s "$journal" ]; then
+      pkill -STOP -P $cli
+      now=$(state "$mnt")
+      if [ -s "$journal" ]; then
+        victim=$(diff <(echo "$before") <(echo "$now") | sed -n 's/^> \.\/\([^ ]*\) .*/\1/p' | head -n 1)
+        [ -n "$victim" ] && break
+      fi
+      pkill -CONT -P $cli
+    fi
+    sleep 0.005
+  done
+  stop_cli KILL $cli
+  pkill -CONT -P $cli 2>/dev/null
+  echo "$fs: killed in ${victim:-no file}, journal $(stat -c %s "$journal" 2>/dev/null || echo gone)"
+}
+
 # The next operation on the drive must put everything back.
 expect_as_before() {
   local fs=$1 what=$2
@@ -95,13 +122,8 @@ for fs in ext4 ntfs; do
   # a host file, written anew in place (the same file, a length within its old cluster) and deleted
   # and made anew (which may get the same index): the next run leaves each as it is.
   for trap in copy link rewrite recreate; do
-    for _ in 1 2 3 4 5; do
-      kill_in_file $fs 0.02
-      victim=$(diff <(echo "$before") <(state "$mnt") | sed -n 's/^> \.\/\([^ ]*\) .*/\1/p' | head -n 1)
-      [ -n "$victim" ] && break
-      brisan_cli drive-slack $letter: >/dev/null 2>&1
-    done
-    [ -n "$victim" ] || { fail "$fs $trap: no kill left a file changed"; continue; }
+    kill_mid_file $fs
+    [ -n "$victim" ] || { fail "$fs $trap: the run ended before a file could be caught changed"; continue; }
     case $trap in
       copy) cp -p "$mnt/$victim" "$mnt/$victim.new" && mv -f "$mnt/$victim.new" "$mnt/$victim" ;;
       link) rm -f "$mnt/$victim" && ln -s "$host/keep.txt" "$mnt/$victim" ;;
