@@ -110,7 +110,12 @@ bool IsRunEntryShape(const WIN32_FIND_DATAW& found, bool inRecords) {
   if (name.size() > lead && name[dot] == L'.' && AllOf(name.substr(0, dot), IsCapital) &&
       AllOf(name.substr(lead), IsCapital))
     return true;
-  if (name.size() > 4 && name.ends_with(L".aaa") && AllOf(name.substr(0, name.size() - 4), IsLetterA)) return true;
+  // The long name: 'a's with one full stop four from the end, or, cut short, with the stop inside
+  // the last four characters or gone.
+  if (name.size() > 4 && AllOf(name.substr(0, name.size() - 4), IsLetterA)) {
+    const std::wstring_view tail = name.substr(name.size() - 4);
+    if (AllOf(tail, IsLetterA) || tail == L".aaa" || tail == L"a.aa" || tail == L"aa.a") return true;
+  }
   return name.size() == 1 && name[0] >= L'a' && name[0] <= L'z';
 }
 

@@ -115,6 +115,9 @@ TEST(RunFolder, TakesOnlyTheShapesOfWhatARunMakesThereForItsOwn) {
       {L"~STUjournal", false, false, true},     {L"~STUrec", true, false, true},
       {L"~STUtmp.12", false, false, true},      {L"QXWZRTY.PLM", false, false, true},  // a renamed filler
       {L"aaaaaaaaaaaa.aaa", false, false, true}, {L"q", false, false, true},
+      {L"aaaaaaaaaaaaaaaa", false, false, true}, {L"aaaaaaaaaaaaa.aa", false, false, true},  // the long name cut short
+      {L"aaaaaaaaaaaaaa.a", false, false, true}, {L"aaaaaaaaaaa.aaaa", false, false, false},
+      {L"aaaa.aaaaaaaaaaa", false, false, false}, {L"aaaaaaaaaaaa.aab", false, false, false},
       {L"d0", true, true, true},                {L"f12", false, true, true},
       {L"notes.txt", false, false, false},      {L"NOTES.TXT", false, false, false},
       {L"photos", true, false, false},          {L"~STUrec", false, false, false},  // a file of the tree's name
