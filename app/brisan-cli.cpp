@@ -8,6 +8,7 @@
 #include "base/Exception.h"
 #include "base/SystemLibrary.h"
 #include "base/VelGeneral.h"
+#include "brisan_version.h"
 #include "engine/EngineSupport.h"
 #include "gui/Forms.h"
 #include "run/CliArguments.h"
@@ -324,6 +325,10 @@ int wmain(int argc, wchar_t** argv) {
   const TCliOptions& options = std::get<TCliOptions>(parsed);
   if (options.Help) {
     Print(CliHelpText);
+    return ecAllDone;
+  }
+  if (options.Version) {
+    PrintLine(L"brisan-cli " BRISAN_VERSION);
     return ecAllDone;
   }
   // A record that cannot be written is known before anything is destroyed.

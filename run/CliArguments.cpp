@@ -53,6 +53,7 @@ const wchar_t CliHelpText[] =
     L"               with the warning\n"
     L"  --no-name-sweep  leave out the name sweep (below)\n"
     L"  --help       show this text\n"
+    L"  --version    show the version\n"
     L"\n"
     L"One line is printed per item (done, failed with the reason, or cancelled), a line for each of its\n"
     L"warnings, then a summary. With --verify, a shredded item's line says whether its read-back came\n"
@@ -74,7 +75,7 @@ namespace {
 // holds, not a round trip through UTF-8.
 const wchar_t* const OptionNames[] = {L"--",       L"--method", L"--passes", L"--progress", L"--yes",
                                       L"--hard-links", L"--quiet", L"--verify", L"--strict", L"--report",
-                                      L"--no-name-sweep", L"--help", L"-h"};
+                                      L"--no-name-sweep", L"--help", L"-h", L"--version"};
 constexpr char StandInMark = '\x01';
 
 // Takes the arguments in the order they were given, as CLI11 hands them over: the options through
@@ -231,7 +232,8 @@ TCliArguments ParseCliArguments(const std::vector<std::wstring>& args) {
                                     {"--verify", &options.Verify},
                                     {"--strict", &options.Strict},
                                     {"--no-name-sweep", &options.NoNameSweep},
-                                    {"-h,--help", &options.Help}})
+                                    {"-h,--help", &options.Help},
+                                    {"--version", &options.Version}})
     app.add_flag_function(name, inOrder([&reader, field](int64_t) { reader.TakeFlag(*field); }))->trigger_on_parse();
 
   std::vector<std::string> tokens = reader.CliTokens();
@@ -244,7 +246,7 @@ TCliArguments ParseCliArguments(const std::vector<std::wstring>& args) {
   }
   reader.TakeLeftOver(app.remaining());
 
-  if (options.Help) return options;
+  if (options.Help || options.Version) return options;
   if (reader.Error()) return TCliUsageError{*reader.Error()};
   if (std::wstring error = CommandError(options); !error.empty()) return TCliUsageError{std::move(error)};
   return options;

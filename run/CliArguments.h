@@ -21,7 +21,8 @@ struct TCliOptions {
   bool Strict = false;
   std::wstring Report;  // the record file; empty for none
   bool NoNameSweep = false;
-  bool Help = false;  // the rest is not checked then
+  bool Help = false;     // the rest is not checked then
+  bool Version = false;  // nor then; help comes first
 };
 
 struct TCliUsageError {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,11 +22,15 @@ TCliOptions Gives(const std::wstring& command, std::vector<std::wstring> items,
   return options;
 }
 
-TCliOptions GivesHelp() {
+// The options of a command line that asks for help, the version, or both.
+TCliOptions GivesHelp(bool help = true, bool version = false) {
   TCliOptions options;
-  options.Help = true;
+  options.Help = help;
+  options.Version = version;
   return options;
 }
+
+TCliOptions GivesVersion() { return GivesHelp(false, true); }
 
 struct TCase {
   const char* Name;
@@ -85,6 +90,11 @@ const TCase Cases[] = {
     {"HelpOutrunsLaterErrors", {L"shred", L"--help", L"--bogus", L"--method"}, GivesHelp()},
     {"EarlierErrorOutrunsHelp", {L"--bogus", L"--help"}, L"unknown option: --bogus"},
     {"EarlierBadValueOutrunsHelp", {L"--passes", L"0", L"/?"}, PassesError},
+    {"Version", {L"--version"}, GivesVersion()},
+    {"VersionAmongItemsAndLaterErrors", {L"shred", L"a", L"--version", L"--bogus", L"--passes"}, GivesVersion()},
+    {"EarlierErrorOutrunsVersion", {L"--bogus", L"--version"}, L"unknown option: --bogus"},
+    {"VersionAndHelp", {L"--version", L"-h"}, GivesHelp(true, true)},
+    {"VersionAfterDoubleDashIsAnItem", {L"shred", L"--", L"--version"}, Gives(L"shred", {L"--version"})},
     {"MethodWithoutValue", {L"shred", L"a", L"--method"}, L"--method needs a value"},
     {"PassesWithoutValue", {L"shred", L"a", L"--passes"}, L"--passes needs a value"},
     {"OptionTakenAsValue", {L"--method", L"--yes", L"shred", L"a"}, L"unknown method: --yes"},
@@ -121,7 +131,7 @@ const TCase Cases[] = {
 
 auto Fields(const TCliOptions& o) {
   return std::tie(o.Command, o.Items, o.Method, o.Passes, o.Progress, o.Yes, o.HardLinks, o.Quiet, o.Verify, o.Strict,
-                  o.Report, o.NoNameSweep, o.Help);
+                  o.Report, o.NoNameSweep, o.Help, o.Version);
 }
 
 class CliArguments : public testing::TestWithParam<TCase> {};
@@ -138,8 +148,8 @@ TEST_P(CliArguments, GiveTheOptionsOrTheUsageError) {
   const auto* options = std::get_if<TCliOptions>(&got);
   ASSERT_NE(options, nullptr) << "usage error: " << testing::PrintToString(std::get<TCliUsageError>(got).Text);
   const TCliOptions& expected = std::get<TCliOptions>(c.Expected);
-  if (expected.Help)
-    EXPECT_TRUE(options->Help);  // nothing else counts then
+  if (expected.Help || expected.Version)  // nothing else counts then
+    EXPECT_EQ(std::pair(options->Help, options->Version), std::pair(expected.Help, expected.Version));
   else
     EXPECT_EQ(Fields(*options), Fields(expected));
 }
