@@ -1,5 +1,7 @@
 #include "app/ShellEntries.h"
 
+#include <algorithm>
+
 #include "app/ContextMenu.h"
 #include "app/SendTo.h"
 #include "base/VelGeneral.h"
@@ -19,6 +21,11 @@ TShellEntrySwitch ShellEntrySwitchOf(const std::vector<std::wstring>& arguments)
       if (upper == name.Text) return name.Switch;
   }
   return TShellEntrySwitch::None;
+}
+
+bool QuietSwitchIn(const std::vector<std::wstring>& arguments) {
+  return std::any_of(arguments.begin(), arguments.end(),
+                     [](const std::wstring& argument) { return VelAsciiUpper(argument) == L"/Q"; });
 }
 
 TShellEntryResult ApplyShellEntrySwitch(TShellEntrySwitch which, const std::wstring& program) {

@@ -43,10 +43,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   static_cast<void>(VelWinHttpModule());
   Application().Initialize();
   const std::vector<std::wstring> arguments = CommandLineArguments();
-  // The switches for Explorer's entries only add or remove one and say so; no window opens.
+  // The switches for Explorer's entries only add or remove one and say so (with /Q, in the exit code
+  // alone, for scripts); no window opens.
   if (const TShellEntrySwitch entry = ShellEntrySwitchOf(arguments); entry != TShellEntrySwitch::None) {
     const TShellEntryResult result = ApplyShellEntrySwitch(entry, ThisProgram());
-    MessageBoxW(nullptr, result.Text.c_str(), L"Brisan", MB_OK | (result.Done ? MB_ICONINFORMATION : MB_ICONERROR));
+    if (!QuietSwitchIn(arguments))
+      MessageBoxW(nullptr, result.Text.c_str(), L"Brisan", MB_OK | (result.Done ? MB_ICONINFORMATION : MB_ICONERROR));
     return result.Done ? 0 : 1;
   }
   RunMainWindow(arguments);

@@ -62,15 +62,19 @@ TEST(ShellEntries, SwitchesAreFoundInAnyCase) {
   struct Row {
     std::vector<std::wstring> Arguments;
     TShellEntrySwitch Expected;
+    bool Quiet;
   };
   const Row rows[] = {
-      {{L"a.txt", L"/sendto"}, TShellEntrySwitch::SendTo},
-      {{L"/NoSendTo"}, TShellEntrySwitch::NoSendTo},
-      {{L"/ContextMenu", L"b.txt"}, TShellEntrySwitch::ContextMenu},
-      {{L"/NOCONTEXTMENU"}, TShellEntrySwitch::NoContextMenu},
-      {{L"/SENDTO2", L"SENDTO", L"/DOD", L"CONTEXTMENU", L"/CONTEXT", L"/ADD"}, TShellEntrySwitch::None},
+      {{L"a.txt", L"/sendto"}, TShellEntrySwitch::SendTo, false},
+      {{L"/NoSendTo", L"/q"}, TShellEntrySwitch::NoSendTo, true},
+      {{L"/Q", L"/ContextMenu", L"b.txt"}, TShellEntrySwitch::ContextMenu, true},
+      {{L"/NOCONTEXTMENU", L"Q", L"/QUIET", L"-q"}, TShellEntrySwitch::NoContextMenu, false},
+      {{L"/SENDTO2", L"SENDTO", L"/DOD", L"CONTEXTMENU", L"/CONTEXT", L"/ADD"}, TShellEntrySwitch::None, false},
   };
-  for (const Row& row : rows) EXPECT_EQ(ShellEntrySwitchOf(row.Arguments), row.Expected) << row.Arguments[0].c_str();
+  for (const Row& row : rows) {
+    EXPECT_EQ(ShellEntrySwitchOf(row.Arguments), row.Expected) << row.Arguments[0].c_str();
+    EXPECT_EQ(QuietSwitchIn(row.Arguments), row.Quiet) << row.Arguments[0].c_str();
+  }
 }
 
 // The verb for files and for folders runs the program with /ADD and the item, quoted for spaces; the
