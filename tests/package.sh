@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The packages as a Windows user and an administrator meet them, in a Wine prefix of their own:
-# the installer installs silently (files, shortcut, Explorer verb, PATH, the uninstall entry), its
-# programs work (brisan-cli shreds; the verb's command line sends two items to one window), a newer
-# package replaces an older one, uninstalling leaves nothing of Brisan's, and the portable zip runs
-# from a folder with spaces. The packages hold the build under test; where that is the 64-bit one,
-# the 32-bit product's packages are still built and their contents checked.
+# what the MSI's tables say (the programs' versions, the icon); the installer
+# installs silently (files, shortcut, Explorer verb, PATH, the uninstall entry with the folder), leaves
+# out and adds its features, a newer package replaces an older one and keeps the folder and ADDTOPATH
+# that it was installed with, its programs work (brisan-cli shreds and names its version; the verb's
+# command line sends two items to one window; /CONTEXTMENU and /NOCONTEXTMENU with /Q answer with the
+# exit code alone), uninstalling leaves nothing of Brisan's, and the portable zip runs from a folder
+# with spaces. The packages hold the build under test; where that is the 64-bit one, the 32-bit
+# product's packages are still built and their contents checked.
 # Argument: the build directory.
 set -u
 BUILD_DIR=$(cd "$1" && pwd)
@@ -20,8 +23,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 trap '"$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null; rm -rf "$work"' EXIT
 rm -rf "$work"; mkdir -p "$work"
 
-package() {  # package ARCH OUT [VERSION]: scripts/package for the build folder under test
-  BRISAN_BUILD_ROOT=$(dirname "$BUILD_DIR") "$ROOT/scripts/package" --arch "$1" --out "$2" ${3:+--version "$3"}
+package() {  # package ARCH OUT [OPTION...]: scripts/package for the build folder under test
+  local arch=$1 out=$2; shift 2
+  BRISAN_BUILD_ROOT=$(dirname "$BUILD_DIR") "$ROOT/scripts/package" --arch "$arch" --out "$out" "$@"
 }
 win() { echo "Z:${1//\//\\}"; }
 # msiexec ARGS...: quiet; where it fails, what Wine said and the end of the installer's own log are shown.
@@ -51,6 +55,7 @@ reg_value() {  # reg_value KEY [VALUE]: the data of the value (the default one w
   "$WINELOADER" reg query "$1" "${which[@]}" 2>/dev/null | tr -d '\r' |
     sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -n 1
 }
+key_exists() { "$WINELOADER" reg query "$1" >/dev/null 2>&1; }
 # Everything of Brisan's in the prefix: files and folders by name, registry lines that name it.
 brisan_traces() {
   flush_registry
@@ -67,8 +72,20 @@ zip=$work/dist/brisan-$version-$suffix.zip
 for f in "$msi" "$zip"; do
   grep -q -F "$f  $(stat -c %s "$f" 2>/dev/null) bytes" <<<"$out" || fail "scripts/package did not print $f and its size: $out"
 done
-package "$arch" "$work/old" 1.0.0 >/dev/null 2>&1 || fail "the package of version 1.0.0 was not made"
+package "$arch" "$work/old" --version 1.0.0 >/dev/null 2>&1 || fail "the package of version 1.0.0 was not made"
 old_msi=$(ls "$work"/old/*.msi 2>/dev/null | head -n 1)
+product_code=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
+arp_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product_code"
+
+echo "== the installer's tables"
+# Versioned files, so that the installer compares versions when it replaces them.
+versions=$(msiinfo export "$msi" File | tr -d '\r' | awk -F '\t' '$1 ~ /^brisan(_cli)?\.exe$/ { print $1, $5 }' | sort)
+[ "$versions" = "$(printf 'brisan.exe %s.0\nbrisan_cli.exe %s.0' "$version" "$version")" ] ||
+  fail "the File table gives the programs the versions: $versions"
+# Add/Remove Programs shows the program's icon, the icon file itself and not a copy of the program.
+msiinfo extract "$msi" Icon.brisan.ico > "$work/icon.ico"
+cmp -s "$work/icon.ico" "$ROOT/resources/brisan.ico" ||
+  fail "the MSI's icon is $(stat -c %s "$work/icon.ico") bytes, not resources/brisan.ico ($(stat -c %s "$ROOT/resources/brisan.ico") bytes)"
 
 # The 32-bit product's packages hold 32-bit programs for Program Files (x86 on 64-bit Windows).
 if [ -f "$(dirname "$BUILD_DIR")/i686/brisan.exe" ]; then
@@ -91,47 +108,84 @@ echo "== a prefix of their own"
 "$WINELOADER" wineboot -i >/dev/null 2>&1; "$WINESERVER" -w
 ln -sfn "$BUILD_DIR/scratch" "$WINEPREFIX/dosdevices/s:"
 before=$(brisan_traces)
+files_verb='HKLM\Software\Classes\*\shell\Brisan'
+env_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+links() { (cd "$WINEPREFIX/drive_c" && find . -path '*Start Menu/Programs*' -iname 'Brisan.lnk'); }
 
-echo "== install version 1.0.0, then $version over it"
-msiexec /i "$(win "$old_msi")" /qn || fail "msiexec /i of 1.0.0 exited $?"
+echo "== features: the shortcut alone brings the program; the Explorer entry added, then removed"
+program_files=$WINEPREFIX/drive_c/Program\ Files/Brisan
+msiexec /i "$(win "$msi")" /qn ADDLOCAL=Shortcut || fail "msiexec /i ADDLOCAL=Shortcut exited $?"
+cmp -s "$program_files/brisan.exe" "$BUILD_DIR/brisan.exe" || fail "ADDLOCAL=Shortcut: Program Files has no brisan.exe"
+[ -n "$(links)" ] || fail "ADDLOCAL=Shortcut: no Start-menu shortcut"
+key_exists "$files_verb" && fail "ADDLOCAL=Shortcut: the verb is there: $(reg_value "$files_verb\\command")"
+[ "$(reg_value "$arp_key" InstallLocation)" = 'C:\Program Files\Brisan\' ] ||
+  fail "Add/Remove Programs gives the folder as '$(reg_value "$arp_key" InstallLocation)'"
+msiexec /i "$(win "$msi")" /qn ADDLOCAL=ExplorerEntry || fail "msiexec /i ADDLOCAL=ExplorerEntry exited $?"
+key_exists "$files_verb" || fail "ADDLOCAL=ExplorerEntry did not add the verb"
+msiexec /i "$(win "$msi")" /qn REMOVE=ExplorerEntry || fail "msiexec /i REMOVE=ExplorerEntry exited $?"
+key_exists "$files_verb" && fail "REMOVE=ExplorerEntry left the verb: $(reg_value "$files_verb\\command")"
+[ -f "$program_files/brisan.exe" ] && [ -n "$(links)" ] || fail "REMOVE=ExplorerEntry took out more than the verb"
+msiexec /x "$(win "$msi")" /qn || fail "msiexec /x exited $?"
+[ -e "$program_files" ] && fail "the uninstall left $program_files"
+
+echo "== install version 1.0.0 into a folder of its own with ADDTOPATH=1, then $version over it with neither"
+custom_win='C:\Custom Brisan'
+folder=$WINEPREFIX/drive_c/Custom\ Brisan
+msiexec /i "$(win "$old_msi")" /qn INSTALLDIR="$custom_win" ADDTOPATH=1 || fail "msiexec /i of 1.0.0 exited $?"
 [ "$(uninstall_entries)" = "Brisan 1.0.0" ] || fail "after installing 1.0.0: uninstall entries '$(uninstall_entries)'"
-msiexec /i "$(win "$msi")" /qn ADDTOPATH=1 || fail "msiexec /i of $version exited $?"
+msiexec /i "$(win "$msi")" /qn || fail "msiexec /i of $version exited $?"
 [ "$(uninstall_entries)" = "Brisan $version" ] || fail "after the upgrade: uninstall entries '$(uninstall_entries)', not one of $version"
 # A package of the version that is installed is that product again, not a second one beside it.
 package "$arch" "$work/again" >/dev/null 2>&1 || fail "the package was not made again"
 msiexec /i "$(win "$work/again/$(basename "$msi")")" /qn; echo "NOTE: msiexec /i of a package of the installed version exited $?"
 [ "$(uninstall_entries)" = "Brisan $version" ] || fail "after installing $version again: uninstall entries '$(uninstall_entries)'"
 
-folder=$WINEPREFIX/drive_c/Program\ Files/Brisan
-for f in brisan.exe brisan-cli.exe; do cmp -s "$folder/$f" "$BUILD_DIR/$f" || fail "Program Files has no $f of this build"; done
-for f in README.txt LICENSE.txt; do [ -s "$folder/$f" ] || fail "Program Files has no $f"; done
-links=$(cd "$WINEPREFIX/drive_c" && find . -path '*Start Menu/Programs*' -iname 'Brisan.lnk')
-[ -n "$links" ] || fail "no Start-menu shortcut"
-command="\"C:\\Program Files\\Brisan\\brisan.exe\" /ADD \"%1\""
+for f in brisan.exe brisan-cli.exe; do cmp -s "$folder/$f" "$BUILD_DIR/$f" || fail "$custom_win has no $f of this build"; done
+for f in README.txt LICENSE.txt; do [ -s "$folder/$f" ] || fail "$custom_win has no $f"; done
+[ -e "$program_files" ] && fail "the upgrade installed into $program_files, not into $custom_win"
+[ "$(reg_value "$arp_key" InstallLocation)" = "$custom_win\\" ] ||
+  fail "Add/Remove Programs gives the folder as '$(reg_value "$arp_key" InstallLocation)'"
+[ -n "$(links)" ] || fail "no Start-menu shortcut"
+command="\"$custom_win\\brisan.exe\" /ADD \"%1\""
 for class in '*' Directory; do
   [ "$(reg_value "HKCR\\$class\\shell\\Brisan")" = "Shred with Brisan" ] || fail "no verb caption for $class"
   [ "$(reg_value "HKCR\\$class\\shell\\Brisan\\command")" = "$command" ] ||
     fail "the verb for $class runs '$(reg_value "HKCR\\$class\\shell\\Brisan\\command")'"
 done
-env_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
-[[ $(reg_value "$env_key" PATH) == *'C:\Program Files\Brisan\'* ]] || fail "ADDTOPATH=1: PATH is '$(reg_value "$env_key" PATH)'"
+# The new version's own PATH entry: the one that it remembers for the next, and that its uninstall takes out.
+[[ $(reg_value "$env_key" PATH) == *";$custom_win\\"* ]] && [ "$(reg_value 'HKLM\Software\Brisan' AddToPath)" = 1 ] ||
+  fail "ADDTOPATH=1 was not kept: PATH is '$(reg_value "$env_key" PATH)'"
 
 echo "== use"
 echo secret > "$WINEPREFIX/drive_c/scratch file.txt"
-"$WINELOADER" 'C:\Program Files\Brisan\brisan-cli.exe' shred 'C:\scratch file.txt' </dev/null >/dev/null 2>&1 ||
+"$WINELOADER" "$custom_win\\brisan-cli.exe" shred 'C:\scratch file.txt' </dev/null >/dev/null 2>&1 ||
   fail "the installed brisan-cli exited $?"
 [ -e "$WINEPREFIX/drive_c/scratch file.txt" ] && fail "the installed brisan-cli left its item"
 out=$("$WINELOADER" cmd /c 'brisan-cli --help' </dev/null 2>&1) || fail "brisan-cli is not found on the PATH: $out"
+out=$("$WINELOADER" "$custom_win\\brisan-cli.exe" --version </dev/null 2>&1) || fail "brisan-cli --version exited $?: $out"
+[ "$(tr -d '\r' <<<"$out")" = "brisan-cli $version" ] || fail "brisan-cli --version said '$out', not 'brisan-cli $version'"
 # The verb's own command line, two items started one after the other: one window lists both.
 BRISAN_ADD_COMMAND=$(reg_value 'HKCR\*\shell\Brisan\command') "$WINELOADER" "$BUILD_DIR/tests/test_singleinstance.exe" \
   --gtest_filter=AddSwitch.TwoItemsStartedOneAfterTheOtherAreListedInOneWindow --gtest_brief=1 </dev/null >"$work/verb.txt" 2>&1 ||
   fail "the verb's command line: $(cat "$work/verb.txt")"
 grep -q -F '[  PASSED  ] 1 test.' "$work/verb.txt" || fail "the verb's command line was not tried: $(cat "$work/verb.txt")"
+# The user's own Explorer entry, by a script: /Q answers with the exit code alone, where a message box
+# would wait for OK (and the time limit end the program).
+brisan_quiet() { timeout 120 "$WINELOADER" "$custom_win\\brisan.exe" "$@" /Q </dev/null >/dev/null 2>&1; }
+users_verb='HKCU\Software\Classes\Directory\shell\Brisan'
+brisan_quiet /CONTEXTMENU || fail "brisan /CONTEXTMENU /Q exited $?"
+[ "$(reg_value "$users_verb\\command")" = "$command" ] || fail "/CONTEXTMENU /Q wrote '$(reg_value "$users_verb\\command")'"
+"$WINELOADER" reg add "$users_verb\\command" /ve /d '"C:\Other\other.exe" "%1"' /f >/dev/null 2>&1
+brisan_quiet /NOCONTEXTMENU; rc=$?
+[ $rc -eq 1 ] || fail "brisan /NOCONTEXTMENU /Q exited $rc where another program's verb stays"
+"$WINELOADER" reg delete "$users_verb" /f >/dev/null 2>&1
+brisan_quiet /nocontextmenu || fail "brisan /nocontextmenu /Q exited $? with no verb of the user's"
 
 echo "== uninstall"
 msiexec /x "$(win "$msi")" /qn || fail "msiexec /x exited $?"
 [ -z "$(uninstall_entries)" ] || fail "after uninstalling: uninstall entries '$(uninstall_entries)'"
 [[ $(reg_value "$env_key" PATH) == *Brisan* ]] && fail "after uninstalling, PATH is '$(reg_value "$env_key" PATH)'"
+key_exists 'HKLM\Software\Brisan' && fail "the remembered settings HKLM\\Software\\Brisan stay after uninstalling"
 # Settings that the window remembered (HKEY_CURRENT_USER\Software\Brisan) may stay, as is usual.
 left=$(diff <(echo "$before") <(brisan_traces | grep -v -E '^\[Software\\\\Brisan\]( |$)') | grep '^>')
 [ -z "$left" ] && [ ! -e "$folder" ] || fail "left behind after uninstalling: $left"
