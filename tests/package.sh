@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The packages as a Windows user and an administrator meet them, in a Wine prefix of their own:
-# what the MSI's tables say (the programs' versions, the icon); the installer
+# what the MSI's tables say (the programs' versions, the icon) and the texts for users; the installer
 # installs silently (files, shortcut, Explorer verb, PATH, the uninstall entry with the folder), leaves
 # out and adds its features, a newer package replaces an older one and keeps the folder and ADDTOPATH
 # that it was installed with, its programs work (brisan-cli shreds and names its version; the verb's
@@ -62,6 +62,13 @@ brisan_traces() {
   (cd "$WINEPREFIX/drive_c" && find . -iname '*brisan*' | sort)
   grep -i -h 'brisan' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" | sort
 }
+# check_windows_text FILE: a text of the packages for users, as Notepad of any age reads it: UTF-8 with a
+# byte-order mark, every line ended by CR LF.
+check_windows_text() {
+  [ "$(head -c 3 "$1" | od -A n -t x1 | tr -d ' ')" = efbbbf ] || fail "$1 has no UTF-8 byte-order mark"
+  [ "$(tail -c 2 "$1" | od -A n -t x1 | tr -d ' ')" = 0d0a ] && ! grep -q -v $'\r$' "$1" ||
+    fail "$1 has lines without a CR LF end"
+}
 
 echo "== packages of the $arch build"
 [ "$arch" = i686 ] || echo "NOTE: this host runs only the $arch build: the packages installed here are 64-bit ones of the same source"
@@ -77,7 +84,7 @@ old_msi=$(ls "$work"/old/*.msi 2>/dev/null | head -n 1)
 product_code=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
 arp_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product_code"
 
-echo "== the installer's tables"
+echo "== the installer's tables and the texts for users"
 # Versioned files, so that the installer compares versions when it replaces them.
 versions=$(msiinfo export "$msi" File | tr -d '\r' | awk -F '\t' '$1 ~ /^brisan(_cli)?\.exe$/ { print $1, $5 }' | sort)
 [ "$versions" = "$(printf 'brisan.exe %s.0\nbrisan_cli.exe %s.0' "$version" "$version")" ] ||
@@ -86,6 +93,10 @@ versions=$(msiinfo export "$msi" File | tr -d '\r' | awk -F '\t' '$1 ~ /^brisan(
 msiinfo extract "$msi" Icon.brisan.ico > "$work/icon.ico"
 cmp -s "$work/icon.ico" "$ROOT/resources/brisan.ico" ||
   fail "the MSI's icon is $(stat -c %s "$work/icon.ico") bytes, not resources/brisan.ico ($(stat -c %s "$ROOT/resources/brisan.ico") bytes)"
+mkdir -p "$work/texts"; unzip -q -d "$work/texts" "$zip" "brisan-$version/README.txt" "brisan-$version/LICENSE.txt"
+for f in README.txt LICENSE.txt; do check_windows_text "$work/texts/brisan-$version/$f"; done
+tail -c +4 "$work/texts/brisan-$version/README.txt" | tr -d '\r' | cmp -s - "$ROOT/packaging/README.txt" ||
+  fail "the zip's README.txt is not the one for users (packaging/README.txt)"
 
 # The 32-bit product's packages hold 32-bit programs for Program Files (x86 on 64-bit Windows).
 if [ -f "$(dirname "$BUILD_DIR")/i686/brisan.exe" ]; then
@@ -141,7 +152,7 @@ msiexec /i "$(win "$work/again/$(basename "$msi")")" /qn; echo "NOTE: msiexec /i
 [ "$(uninstall_entries)" = "Brisan $version" ] || fail "after installing $version again: uninstall entries '$(uninstall_entries)'"
 
 for f in brisan.exe brisan-cli.exe; do cmp -s "$folder/$f" "$BUILD_DIR/$f" || fail "$custom_win has no $f of this build"; done
-for f in README.txt LICENSE.txt; do [ -s "$folder/$f" ] || fail "$custom_win has no $f"; done
+for f in README.txt LICENSE.txt; do check_windows_text "$folder/$f"; done
 [ -e "$program_files" ] && fail "the upgrade installed into $program_files, not into $custom_win"
 [ "$(reg_value "$arp_key" InstallLocation)" = "$custom_win\\" ] ||
   fail "Add/Remove Programs gives the folder as '$(reg_value "$arp_key" InstallLocation)'"
