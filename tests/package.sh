@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The packages as a Windows user and an administrator meet them, in a Wine prefix of their own:
-# what the MSI's tables say (the programs' versions, the icon) and the texts for users; the installer
-# installs silently (files, shortcut, Explorer verb, PATH, the uninstall entry with the folder), leaves
-# out and adds its features, a newer package replaces an older one and keeps the folder and ADDTOPATH
-# that it was installed with, its programs work (brisan-cli shreds and names its version; the verb's
-# command line sends two items to one window; /CONTEXTMENU and /NOCONTEXTMENU with /Q answer with the
-# exit code alone), uninstalling leaves nothing of Brisan's, and the portable zip runs from a folder
-# with spaces. The packages hold the build under test; where that is the 64-bit one, the 32-bit
-# product's packages are still built and their contents checked.
+# what the MSI's tables say (the programs' versions, the icon), the texts for users, the signatures
+# that --sign makes; the installer installs silently (files, shortcut, Explorer verb, PATH, the
+# uninstall entry with the folder), leaves out and adds its features, a newer package replaces an older
+# one and keeps the folder and ADDTOPATH that it was installed with, its programs work (brisan-cli
+# shreds and names its version; the verb's command line sends two items to one window; /CONTEXTMENU
+# and /NOCONTEXTMENU with /Q answer with the exit code alone), uninstalling leaves nothing of
+# Brisan's, and the portable zip runs from a folder with spaces. The packages hold the build under
+# test; where that is the 64-bit one, the 32-bit product's packages are still built and their
+# contents checked.
 # Argument: the build directory.
 set -u
 BUILD_DIR=$(cd "$1" && pwd)
@@ -79,6 +80,7 @@ zip=$work/dist/brisan-$version-$suffix.zip
 for f in "$msi" "$zip"; do
   grep -q -F "$f  $(stat -c %s "$f" 2>/dev/null) bytes" <<<"$out" || fail "scripts/package did not print $f and its size: $out"
 done
+grep -q 'unsigned' <<<"$out" || fail "scripts/package did not say that the packages are unsigned: $out"
 package "$arch" "$work/old" --version 1.0.0 >/dev/null 2>&1 || fail "the package of version 1.0.0 was not made"
 old_msi=$(ls "$work"/old/*.msi 2>/dev/null | head -n 1)
 product_code=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
@@ -97,6 +99,30 @@ mkdir -p "$work/texts"; unzip -q -d "$work/texts" "$zip" "brisan-$version/README
 for f in README.txt LICENSE.txt; do check_windows_text "$work/texts/brisan-$version/$f"; done
 tail -c +4 "$work/texts/brisan-$version/README.txt" | tr -d '\r' | cmp -s - "$ROOT/packaging/README.txt" ||
   fail "the zip's README.txt is not the one for users (packaging/README.txt)"
+
+echo "== signed packages"
+sign=$work/sign; mkdir -p "$sign"
+export BRISAN_SIGN_PASSWORD="a throwaway password"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$sign/key.pem" -out "$sign/cert.pem" -days 2 \
+  -subj '/CN=Brisan test signer' -addext extendedKeyUsage=codeSigning >/dev/null 2>&1 &&
+  openssl pkcs12 -export -in "$sign/cert.pem" -inkey "$sign/key.pem" -out "$sign/cert.pfx" -passout env:BRISAN_SIGN_PASSWORD ||
+  fail "no throwaway certificate was made"
+out=$(BRISAN_SIGN_PASSWORD=wrong package "$arch" "$sign/refused" --sign "$sign/cert.pfx" 2>&1) &&
+  fail "scripts/package signed with a wrong password: $out"
+[ -z "$(ls -A "$sign/refused" 2>/dev/null)" ] || fail "a wrong password left packages: $(ls "$sign/refused")"
+out=$(package "$arch" "$sign/dist" --sign "$sign/cert.pfx" 2>&1) || fail "scripts/package --sign failed: $out"
+grep -q "signed with $sign/cert.pfx" <<<"$out" || fail "scripts/package --sign did not say that it signed: $out"
+signed_msi=$sign/dist/$(basename "$msi")
+mkdir -p "$sign/msi" "$sign/zip"
+msiextract -C "$sign/msi" "$signed_msi" >/dev/null; unzip -q -d "$sign/zip" "$sign/dist/$(basename "$zip")"
+mapfile -t signed < <(echo "$signed_msi"; find "$sign/msi" "$sign/zip" -name '*.exe' | sort)
+[ ${#signed[@]} -eq 5 ] || fail "the signed packages hold ${signed[*]}"
+for f in "${signed[@]}"; do
+  osslsigncode verify -CAfile "$sign/cert.pem" -in "$f" >"$sign/verify.txt" 2>&1 &&
+    grep -q -E '^Message digest algorithm *: SHA256' "$sign/verify.txt" ||
+    fail "$f has no SHA-256 signature of the certificate: $(tail -n 5 "$sign/verify.txt")"
+done
+unset BRISAN_SIGN_PASSWORD
 
 # The 32-bit product's packages hold 32-bit programs for Program Files (x86 on 64-bit Windows).
 if [ -f "$(dirname "$BUILD_DIR")/i686/brisan.exe" ]; then
