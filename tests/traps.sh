@@ -45,6 +45,16 @@ run_killed() {
   [ $alive -eq 1 ] || fail "$fs $name: the run ended before it could be killed"
 }
 leftover() { find "$mnt" -maxdepth 1 -name '~STUfree*.tmp' -type d | head -n 1; }
+# room_in_leftover: a run killed late may have filled the drive, its data and its file table; what it
+# wrote in the leftover goes (its owner mark and lock stay), so that files can be planted there.
+room_in_leftover() {
+  find "$(leftover)" -mindepth 1 -maxdepth 1 ! -name '~STUowner' ! -name '~STUlock' -exec rm -rf {} +
+}
+# plant_in_leftover TAG NAME: a marker file of 3000 bytes named NAME in the leftover.
+plant_in_leftover() {
+  marker_bytes "$fs-$1" 3000 > "$(leftover)/$2"
+  [ "$(stat -c %s "$(leftover)/$2")" -eq 3000 ] || fail "$fs $name: cannot plant $2 in the leftover"
+}
 
 # Each case plants its traps (below the drive $mnt and the host folder $host) and sets: args (the
 # command, a bash array), code (its exit code), says (a piece of its output), may (extended regular
@@ -186,22 +196,23 @@ case_name_folder() {
   may=$'drive [FC] \\./deep/a/b/own\\.txt '; keep="precious inside"; gone="own"
 }
 # What a killed free-space run leaves: its fillers, renamed or not.
-fillers=$'drive [FC] \\./~STUfree[0-9]+\\.tmp/(~STUtmp\\.[0-9]+|[A-Z]+\\.[A-Z]+|a+\\.aaa|[a-z]) '
+fillers=$'drive [FC] \\./~STUfree[0-9]+\\.tmp/(~STUtmp\\.[0-9]+|[A-Z]+\\.[A-Z]+|a+(\\.a+)?|[a-z]) '
 case_name_leftover() {
   mkdir -p "$mnt/ydata"
   marker_bytes "$fs-victim4" 3000 > "$mnt/ydata/victim4.txt"
   run_killed '[ -n "$(leftover)" ] && [ -e "$(leftover)/~STUtmp.1" ]' --method zeros free-space $letter:
-  marker_bytes "$fs-dropped" 3000 > "$(leftover)/..\\ydata\\victim4.txt"
+  room_in_leftover
+  plant_in_leftover dropped '..\ydata\victim4.txt'
   args=(--method zeros free-space $letter:); code=0; says="has a name that Windows cannot hold: left alone"
   may=$fillers; keep="victim4 dropped"
 }
 # 5. The mark proves who made a folder, not what is in it: somebody's files in a leftover stay.
 case_foreign_leftover() {
   run_killed '[ -n "$(leftover)" ] && [ -e "$(leftover)/~STUtmp.1" ]' --method zeros free-space $letter:
-  local folder; folder=$(leftover)
-  mkdir -p "$folder/photos"
-  marker_bytes "$fs-notes" 3000 > "$folder/notes.txt"
-  marker_bytes "$fs-p1" 3000 > "$folder/photos/p1.jpg"
+  room_in_leftover
+  mkdir -p "$(leftover)/photos"
+  plant_in_leftover notes notes.txt
+  plant_in_leftover p1 photos/p1.jpg
   args=(--method zeros free-space $letter:); code=0; says="is of no shape that a run makes there"
   may=$fillers; keep="notes p1"
 }
