@@ -75,7 +75,7 @@ case_large() {
   done
 }
 
-snapshot() { (cd "$mnt" && while read -r path; do md5sum "$path"; done < "$WORK/kept"); }
+snapshot() { (cd "$mnt" && tr '\n' '\0' < "$WORK/kept" | xargs -0 -r md5sum); }
 
 # left_on_fat FS: writes to $WORK/left what the FAT32 or exFAT image keeps of the shredded names, as
 # names_on prints it: in its directory entries, freed or not, read raw ("long-name", "piece",

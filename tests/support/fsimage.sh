@@ -148,7 +148,8 @@ plant_slack() {
 }
 
 # count_marker IMAGE TAG: how often the marker occurs in the raw image.
-count_marker() { grep -c -a -F -- "<$2>" "$1" || true; }
+# grep takes four times as long over an image's long runs without a line end.
+count_marker() { perl -ne 'BEGIN { $tag = shift } $n++ if index($_, $tag) >= 0; END { print $n + 0, "\n" }' "<$2>" "$1"; }
 
 # brisan_cli ARGS...: runs the command-line program of the build under test.
 brisan_cli() { "$WINELOADER" "$BUILD_DIR/brisan-cli.exe" "$@"; }
@@ -190,12 +191,22 @@ names_on() {
       return $at % 4096 >= 4096 - 600 ? "index-end" : "index" if substr($data, $at - $at % 4096, 4) eq "INDX";
       return "journal" if $journal{int($at / 4096)};
       return "other"; }
-    for my $name (@names) {
-      my %places;
-      for my $form ($name, encode("UTF-16LE", decode("UTF-8", $name))) {
-        my $at = -1;
-        $places{place($at)}++ while ($at = index($data, $form, $at + 1)) >= 0;
+    # Every form of every name, found in one pass over the image: the places where the first K bytes
+    # of a form begin (K: the length of the shortest form, at most 16), each then compared whole with
+    # the forms that begin so. Beginnings of one length match at most one of them at a place, so no
+    # place is missed.
+    my (%forms_of, %places);
+    my @forms = map { my $n = $_; map { [$n, $_] } ($n, encode("UTF-16LE", decode("UTF-8", $n))) } @names;
+    if (@forms) {
+      my $k = 16; for (@forms) { $k = length($_->[1]) if length($_->[1]) < $k; }
+      push @{$forms_of{substr($_->[1], 0, $k)}}, $_ for @forms;
+      my $alternatives = join "|", map { quotemeta } keys %forms_of;
+      while ($data =~ /(?=($alternatives))/g) {
+        my $at = $-[0];
+        for (@{$forms_of{$1}}) { $places{$_->[0]}{place($at)}++ if substr($data, $at, length $_->[1]) eq $_->[1]; }
       }
-      print "$name\t", join(" ", map { "$_:$places{$_}" } sort keys %places), "\n" if %places;
+    }
+    for my $name (@names) {
+      print "$name\t", join(" ", map { "$_:$places{$name}{$_}" } sort keys %{$places{$name}}), "\n" if $places{$name};
     }' "$@"
 }
