@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How much of the deleted data free-space reaches, beside sfill -ll on a copy of the same image, on
 # ext4 with 1 KiB blocks (as mkfs picks them for a small drive, with its journal), ext4 with 4 KiB
-# blocks, NTFS, exFAT and FAT32. The free space is fragmented: 400 small files of which every other one is deleted,
+# blocks, NTFS, exFAT and FAT32, each no larger than the 18 MB of deleted files need (a run's time goes
+# with the free space). The free space is fragmented: 400 small files of which every other one is deleted,
 # and six deleted files of 300 bytes to 9 MB. The kept files must stay as they were.
 # Targets checked: on NTFS (where the file of 300 bytes lies inside its record of the file table),
 # exFAT and FAT32 no marker is left; on ext4 fewer markers are left than sfill leaves. Argument: the build directory.
@@ -28,9 +29,9 @@ for kind in ext4-1k ext4-4k ntfs exfat fat32; do
   case $kind in
     ext4-1k) truncate -s 64M "$image"; mkfs.ext4 -q -F -b 1024 "$image" ;;
     ext4-4k) truncate -s 256M "$image"; mkfs.ext4 -q -F -b 4096 "$image" ;;
-    ntfs) truncate -s 64M "$image"; mkntfs -q -F -f -c 4096 "$image" >/dev/null 2>&1 ;;
-    exfat) truncate -s 64M "$image"; mkfs.exfat -c 4096 "$image" >/dev/null ;;
-    fat32) truncate -s 64M "$image"; mkfs.vfat -F 32 -S 512 -s 8 "$image" >/dev/null 2>&1 ;;
+    ntfs) truncate -s 32M "$image"; mkntfs -q -F -f -c 4096 "$image" >/dev/null 2>&1 ;;
+    exfat) truncate -s 32M "$image"; mkfs.exfat -c 4096 "$image" >/dev/null ;;
+    fat32) truncate -s 32M "$image"; mkfs.vfat -F 32 -S 512 -s 8 "$image" >/dev/null 2>&1 ;;
   esac
   mount_fs $fs "$image" "$mnt" || { fail "$kind: cannot mount"; continue; }
   for i in $(seq 1 400); do marker_bytes "s$i" $((2000 + (i * 37) % 9000)) > "$mnt/small$i"; done
