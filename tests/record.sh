@@ -33,7 +33,7 @@ lines_are_json() {
 # the middle of its passes and one not started after it.
 echo secret > "$scratch/one.txt"
 echo secret > "$scratch/folder/sub/two.txt"
-head -c 200000000 /dev/zero > "$scratch/big.bin"  # 35 passes take far longer than the wait below
+head -c 200000000 /dev/zero > "$scratch/big.bin"  # 35 passes take far longer than the waits below
 echo keep > "$scratch/after.txt"
 record=$scratch/record.jsonl
 brisan_cli --verify --report 'S:\record-test\record.jsonl' --method gutmann shred 'S:\record-test\one.txt' \
@@ -42,7 +42,9 @@ brisan_cli --verify --report 'S:\record-test\record.jsonl' --method gutmann shre
 cli=$!
 # Ctrl+C once the four items before the big one are recorded, while the big one is overwritten.
 for _ in $(seq 1 300); do [ "$(cat "$record" 2>/dev/null | wc -l)" -ge 4 ] && break; sleep 0.1; done
-sleep 1
+# The big one is being overwritten once its first block is no longer the zeros it was made of (the
+# method's first passes are random).
+for _ in $(seq 1 600); do cmp -s -n 4096 "$scratch/big.bin" /dev/zero || break; sleep 0.05; done
 stop_cli INT $cli; rc=$?
 [ $rc -eq 3 ] || fail "mixed run: exit $rc, not 3: $(cat "$scratch/out.txt")"
 lines_are_json "$record"
