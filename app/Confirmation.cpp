@@ -4,11 +4,15 @@
 
 #include "base/SystemLibrary.h"
 #include "base/VelGeneral.h"
+#include "ui/VelStdCtrls.h"
 
 namespace {
 
 // How many items the question names; the rest are counted.
 constexpr size_t ItemsNamed = 5;
+// The characters of an item that the question shows on its line: a longer path loses characters of
+// its folders' middle, so that the drive and the name stay whole.
+constexpr int ItemCharacters = 72;
 
 using TTaskDialogIndirect = HRESULT(WINAPI*)(const TASKDIALOGCONFIG* config, int* button, int* radioButton,
                                              BOOL* verified);
@@ -24,7 +28,9 @@ std::wstring ConfirmationQuestion(size_t count, const std::wstring& method, int3
 
 std::wstring ConfirmationItems(const std::vector<std::wstring>& items) {
   std::wstring text;
-  for (size_t i = 0; i < items.size() && i < ItemsNamed; ++i) text += (i ? L"\n" : L"") + items[i];
+  const auto characters = [](const std::wstring& shown) { return static_cast<int>(shown.size()); };
+  for (size_t i = 0; i < items.size() && i < ItemsNamed; ++i)
+    text += (i ? L"\n" : L"") + VelFitPath(L"", items[i], ItemCharacters, characters);
   if (items.size() > ItemsNamed)
     text += VelFillPlaceholders(L"\n\u2026 and %1 more", {static_cast<int64_t>(items.size() - ItemsNamed)});
   return text;

@@ -316,7 +316,8 @@ void TForm1::btn1Click() {
       ShowReport(tally.Warned.empty() ? L"The following items could not be shredded:"
                                       : L"The following items could not be shredded, or have warnings:",
                  Joined(tally.Failed, tally.Warned), tally.Record);
-    MessageBoxW(Handle(), L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION);
+    // A report of what failed or was cancelled is the run's last word; the message would contradict it.
+    if (tally.Failed.empty()) MessageBoxW(Handle(), L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION);
   }
 
   // The shredded items leave the list; those that failed, that a stop left out or that were

@@ -83,6 +83,15 @@ TEST(Confirmation, AsksAboutTheCountAndNamesTheFirstFiveItems) {
   EXPECT_EQ(ConfirmationItems({L"a", L"b"}), L"a\nb");
   EXPECT_EQ(ConfirmationItems({L"1", L"2", L"3", L"4", L"5"}), L"1\n2\n3\n4\n5");
   EXPECT_EQ(ConfirmationItems({L"1", L"2", L"3", L"4", L"5", L"6", L"7"}), L"1\n2\n3\n4\n5\n\u2026 and 2 more");
+  // A long path loses the middle of its folders; its drive and its name stay whole.
+  const std::wstring name = L"quarterly_salaries_final_version.xlsx";
+  const std::wstring deep = L"C:\\Users\\someone\\Documents\\Finance\\2026\\Quarterly reports\\Drafts\\" + name;
+  const std::wstring shown = ConfirmationItems({deep});
+  EXPECT_TRUE(shown.starts_with(L"C:\\Users\\")) << shown;
+  EXPECT_TRUE(shown.ends_with(L"\\" + name)) << shown;
+  EXPECT_NE(shown.find(L"\u2026"), std::wstring::npos) << shown;
+  EXPECT_LE(shown.size(), 72u) << shown;
+  EXPECT_EQ(ConfirmationItems({L"C:\\short\\path.txt"}), L"C:\\short\\path.txt");
 }
 
 // The run does what its question named: a method switch that another program hands over while the
@@ -102,7 +111,6 @@ TEST_F(ShredRun, AMethodHandedOverWhileTheQuestionIsOpenWaitsForTheNextRun) {
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   });
   TModalCloser report(L"Report");
-  TModalCloser closer(L"Information");
   form->btn1->Click();
   ASSERT_TRUE(confirm.Found());
   EXPECT_NE(confirm.FoundText().find(L"with US DoD 5220.22-M (E) 3x, in 3 passes?"), std::wstring::npos)
@@ -145,9 +153,9 @@ TEST_F(ShredRun, ShreddedItemsLeaveTheListAndAMissingOneIsReportedAndStays) {
     status.push_back(form->lbl1->Caption());
   });
   TModalCloser report(L"Report");
-  TModalCloser closer(L"Information");
+  TModalCloser closer(L"Information", IDOK, 1500);
   RunConfirmed(*form);
-  EXPECT_TRUE(closer.Found());
+  EXPECT_FALSE(closer.Found()) << "the report of what failed is not followed by a message that the run completed";
   EXPECT_FALSE(FileExists(dir / L"one.txt"));
   EXPECT_FALSE(DirExists(dir / L"folder"));
   // The missing item could not be shredded: it is reported and stays listed.
@@ -191,7 +199,6 @@ TEST_F(ShredRun, TheReportSavesTheRecordOfTheWholeRun) {
       return;
     }
   });
-  TModalCloser closer(L"Information");
   RunConfirmed(*form);
   person.join();
   const std::vector<uint8_t> bytes = ReadFileBytes(recordPath);
@@ -208,10 +215,8 @@ TEST_F(ShredRun, LockedFileStaysListedWhileTheOthersAreShredded) {
   ASSERT_TRUE(holder.Valid());
   auto form = Create({dir / L"locked.txt", dir / L"free.txt"});
   TModalCloser report(L"Report");
-  TModalCloser closer(L"Information");
   RunConfirmed(*form);
   EXPECT_TRUE(report.Found());
-  EXPECT_TRUE(closer.Found());
   EXPECT_FALSE(FileExists(dir / L"free.txt"));
   EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"locked.txt"});
 }
@@ -399,9 +404,7 @@ TEST_F(ShredRun, ADriveRootInTheListIsRefusedAndNothingOnTheDriveIsTouched) {
   auto form = Create({L"S:\\sub\\..", L"S:\\"});
   ASSERT_EQ(form->lst1->Items(), (std::vector<std::wstring>{L"S:\\sub\\.."}));
   TModalCloser report(L"Report");
-  TModalCloser closer(L"Information");
   RunConfirmed(*form);
-  EXPECT_TRUE(closer.Found());
   ASSERT_TRUE(report.Found());
   EXPECT_NE(report.FoundText().find(L"root of a drive"), std::wstring::npos) << report.FoundText();
   EXPECT_NE(report.FoundText().find(L"free-space"), std::wstring::npos);
@@ -416,7 +419,6 @@ TEST_F(ShredRun, AFileWithOtherNamesIsRefusedUntouchedAndEmptyItemsAreNeverListe
   auto form = Create({dir / L"linked.txt", L""});
   EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"linked.txt"});
   TModalCloser report(L"Report");
-  TModalCloser closer(L"Information");
   RunConfirmed(*form);
   ASSERT_TRUE(report.Found());
   EXPECT_NE(report.FoundText().find(L"1 other name(s) (hard links)"), std::wstring::npos) << report.FoundText();
@@ -457,7 +459,6 @@ TEST_F(ShredRun, ACancelledItemStaysUnderItsNameAndInTheList) {
   auto form = Create({dir / L"big.bin"});
   form->ShredderObj->SetOnCheckForUserCancel([](TShredder*, bool& cancel) { cancel = true; });
   TModalCloser report(L"Report");
-  TModalCloser closer(L"Information");
   RunConfirmed(*form);
   ASSERT_TRUE(report.Found());
   EXPECT_NE(report.FoundText().find(dir / L"big.bin - cancelled: partly overwritten; shred it again to finish"),
@@ -514,9 +515,7 @@ TEST_F(ShredRun, AltCAltF4AndEscDuringARunCancelTheItemAndNeverClose) {
       else PressKeys({keys[0]});
     });
     TModalCloser report(L"Report");
-    TModalCloser closer(L"Information");
     RunConfirmed(*form);
-    EXPECT_TRUE(closer.Found()) << "the run ended as usual, with its message";
     ASSERT_TRUE(report.Found());
     EXPECT_NE(report.FoundText().find(L"big.bin - cancelled"), std::wstring::npos) << report.FoundText();
     EXPECT_FALSE(FileExists(dir / L"next.txt"));
