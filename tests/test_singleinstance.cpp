@@ -36,13 +36,19 @@ TKernelHandle StartForItem(const std::wstring& item, const std::wstring& folder 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-    ADD_FAILURE() << "cannot start " << std::string(command.begin(), command.end());
-    return TKernelHandle();
+  // Wine now and then fails to start a process at the first try (seen once in a few full runs), before
+  // the program has run at all; what is tested here begins once it runs.
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5; ++attempt, Sleep(500)) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+      CloseHandle(process.hThread);
+      return TKernelHandle(process.hProcess);
+    }
+    error = GetLastError();
   }
-  CloseHandle(process.hThread);
-  return TKernelHandle(process.hProcess);
+  ADD_FAILURE() << "cannot start " << std::string(command.begin(), command.end()) << " (error " << error << ")";
+  return TKernelHandle();
 }
 
 BOOL CALLBACK CollectMainWindow(HWND window, LPARAM list) {
