@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/Confirmation.h"
+#include "app/Settings.h"
 #include "app/ShellEntries.h"
 #include "app/SingleInstance.h"
 #include "app/WindowPlacement.h"
@@ -21,7 +22,6 @@
 #include "ui/ProgressWindows.h"
 #include "ui/TaskbarProgress.h"
 #include "util/ItemPath.h"
-#include "util/Settings.h"
 
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "util/Settings.h"
+#include "app/Settings.h"
 
 namespace {
 

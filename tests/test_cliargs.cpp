@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "run/CliArguments.h"
+#include "cli/CliArguments.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/ConsoleProgress.h"
+#include "cli/ConsoleProgress.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "app/SendTo.h"
+#include "app/Settings.h"
 #include "app/Unit1.h"
 #include "base/ComPtr.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
-#include "util/Settings.h"
 
 using namespace testing_support;
 

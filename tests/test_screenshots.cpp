@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/Confirmation.h"
+#include "app/Settings.h"
 #include "app/Unit1.h"
 #include "base/Handles.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
-#include "util/Settings.h"
 #include "ui/FileList_U.h"
 #include "ui/VelDialogs.h"
 #include "ui/VelProgressDlg.h"

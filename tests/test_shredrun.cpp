@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/Confirmation.h"
+#include "app/Settings.h"
 #include "app/SingleInstance.h"
 #include "app/Unit1.h"
 #include "base/Handles.h"
@@ -17,7 +18,6 @@
 #include "run/ShredRun.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
-#include "util/Settings.h"
 
 using namespace testing_support;
 

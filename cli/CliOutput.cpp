@@ -1,4 +1,4 @@
-#include "run/CliOutput.h"
+#include "cli/CliOutput.h"
 
 #include "base/Text.h"
 

@@ -1,4 +1,4 @@
-#include "util/Settings.h"
+#include "app/Settings.h"
 
 #include "base/Handles.h"
 

@@ -1,4 +1,4 @@
-#include "run/CliArguments.h"
+#include "cli/CliArguments.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,4 +1,4 @@
-#include "run/ConsoleProgress.h"
+#include "cli/ConsoleProgress.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "run/CliOutput.h"
+#include "cli/CliOutput.h"
 
 namespace {
 
