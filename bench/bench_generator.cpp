@@ -10,7 +10,7 @@
 #include "engine/Shredder.h"
 #include "util/Random.h"
 
-#include "bench/BenchSupport.h"
+#include "BenchSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/Handles.h"
 #include "ui/VelProgressDlg.h"
 
-#include "bench/BenchSupport.h"
+#include "BenchSupport.h"
 
 namespace {
 

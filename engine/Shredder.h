@@ -203,7 +203,8 @@ public:
   int32_t IntFileBufferSize() const { return FIntFileBufferSize; }
   void SetIntFileBufferSize(int32_t value) { FIntFileBufferSize = value; }
   // How the progress of an operation that is not silent is shown, and how the host catches up during
-  // long steps: the progress windows unless the host sets another display.
+  // long steps: nothing is shown until the host sets a display (the engine sees no windows; the window
+  // program sets the progress windows, brisan-cli the console's line or, with --progress, the windows).
   const TProgressDisplay& Display() const { return FDisplay; }
   void SetDisplay(TProgressDisplay value) { FDisplay = std::move(value); }
   // Whether a file that has other names (hard links) is shredded all the same, which leaves those
