@@ -48,8 +48,10 @@ bool Inside(const RECT& inner, const RECT& outer) {
 }
 
 std::string Text(const RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
+  std::string text(1, '(');
+  text += std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) + "," +
+          std::to_string(r.bottom) + ")";
+  return text;
 }
 
 // A planned entry of a layout table, with the room its caption needs drawn in a font of a given size.
