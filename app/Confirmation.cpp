@@ -4,6 +4,7 @@
 
 #include "base/SystemLibrary.h"
 #include "base/VelGeneral.h"
+#include "gui/Forms.h"
 #include "ui/VelStdCtrls.h"
 
 namespace {
@@ -13,6 +14,13 @@ constexpr size_t ItemsNamed = 5;
 // The characters of an item that the question shows on its line: a longer path loses characters of
 // its folders' middle, so that the drive and the name stay whole.
 constexpr int ItemCharacters = 72;
+
+// Wine's task dialog stands at its owner's top left corner from its second showing on: it is put
+// centred on its owner once it is made.
+HRESULT CALLBACK CentreOnOwner(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR owner) {
+  if (notification == TDN_CREATED && owner) CentreWindowOn(dialog, reinterpret_cast<HWND>(owner));
+  return S_OK;
+}
 
 using TTaskDialogIndirect = HRESULT(WINAPI*)(const TASKDIALOGCONFIG* config, int* button, int* radioButton,
                                              BOOL* verified);
@@ -57,6 +65,8 @@ bool ConfirmShredding(HWND owner, const std::vector<std::wstring>& items, const 
     config.cButtons = 1;
     config.pButtons = buttons;
     config.nDefaultButton = IDCANCEL;
+    config.pfCallback = CentreOnOwner;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(owner);
     int pressed = 0;
     if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, nullptr))) return pressed == IDOK;
   }

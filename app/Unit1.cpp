@@ -83,6 +83,8 @@ std::wstring AskForRecordFile() {
 
 }  // namespace
 
+const TFormLayout& MainWindowLayout() { return MainLayout; }
+
 int SwitchIndex(const std::wstring& argument) { return WindowIndexOfSwitch(VelAsciiUpper(argument)); }
 
 std::vector<std::wstring> CommandLineArguments() {

@@ -96,6 +96,9 @@ private:
 // Why a name that another program handed over (brisan /ADD) was not listed: it leaned on a current folder.
 inline constexpr wchar_t RelativeHandOverText[] = L"not listed: it was handed over without its full path";
 
+// The main window's layout table.
+const TFormLayout& MainWindowLayout();
+
 // The combo index that a command-line switch selects, or -1 when the argument is no switch.
 int SwitchIndex(const std::wstring& argument);
 

@@ -586,6 +586,6 @@ void TProgressBar::SetPosition(int value) { SendMessageW(Handle(), PBM_SETPOS, v
 
 void TMemo::CreateParams(TCreateParams& params) {
   params.ClassName = WC_EDITW;
-  params.Style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+  params.Style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
   params.ExStyle |= WS_EX_CLIENTEDGE;
 }

@@ -316,7 +316,8 @@ protected:
   void CreateWnd() override;
 };
 
-// A read-only multi-line text box with scroll bars.
+// A read-only multi-line text box that wraps each line to its width (no line needs a sideways scroll),
+// with a scroll bar up and down.
 class TMemo : public TControl {
 public:
   using TControl::TControl;

@@ -17,6 +17,14 @@ namespace {
 constexpr int DesignDpi = 96;
 constexpr int DesignBaseUnitX = 6;
 constexpr int DesignLineHeight = 13;
+// The distances that the arrangement keeps at 96 dpi: between two controls side by side and between the
+// lines of a row that flowed, and the least size of a control that grows with the window.
+constexpr int DesignGap = 8;
+constexpr int DesignLineGap = 8;
+constexpr int DesignMinWidth = 120;
+constexpr int DesignMinHeight = 60;
+
+std::optional<RECT> TheWorkArea;
 
 int ScreenDpi() {
   const HDC screen = GetDC(nullptr);
@@ -83,7 +91,59 @@ BOOL CALLBACK CollectEnabledWindow(HWND wnd, LPARAM param) {
   if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(wnd);
   return TRUE;
 }
+int Scaled(int length, double scale) { return static_cast<int>(std::lround(length * scale)); }
+
 }  // namespace
+
+unsigned AnchorsOf(unsigned flags) {
+  if (flags & lfAnchorAll) return akLeft | akTop | akRight | akBottom;
+  if (flags & lfAnchorLeftRightBottom) return akLeft | akRight | akBottom;
+  if (flags & lfAnchorRightBottom) return akRight | akBottom;
+  if (flags & lfAnchorLeftBottom) return akLeft | akBottom;
+  if (flags & lfAnchorRightTop) return akRight | akTop;
+  return akLeft | akTop;
+}
+
+bool PlannedItem(const TLayoutItem& item) {
+  return !(item.Parent && *item.Parent) && !(item.Flags & (lfAlignTop | lfAlignClient));
+}
+
+TLayoutPlan PlanLayout(const TFormLayout& layout, double scaleX, double scaleY, const std::vector<int>& captionWidths) {
+  std::vector<TLayoutControl> controls;
+  for (const TLayoutItem& item : layout.Items) {
+    if (!PlannedItem(item)) continue;
+    const int left = Scaled(item.Left, scaleX), top = Scaled(item.Top, scaleY);
+    const size_t index = controls.size();
+    controls.push_back(TLayoutControl{
+        RECT{left, top, left + Scaled(item.Width, scaleX), top + Scaled(item.Height, scaleY)}, AnchorsOf(item.Flags),
+        index < captionWidths.size() ? captionWidths[index] : 0});
+  }
+  const TLayoutSpacing spacing{Scaled(DesignGap, scaleX), Scaled(DesignLineGap, scaleY), Scaled(DesignMinWidth, scaleX),
+                               Scaled(DesignMinHeight, scaleY)};
+  return TLayoutPlan(SIZE{Scaled(layout.ClientWidth, scaleX), Scaled(layout.ClientHeight, scaleY)}, std::move(controls),
+                     spacing);
+}
+
+RECT WorkAreaOf(HWND wnd) {
+  if (TheWorkArea) return *TheWorkArea;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
+}
+
+void OverrideWorkArea(std::optional<RECT> area) { TheWorkArea = area; }
+
+void CentreWindowOn(HWND wnd, HWND owner) {
+  RECT window{}, on{};
+  GetWindowRect(wnd, &window);
+  GetWindowRect(owner, &on);
+  const RECT work = WorkAreaOf(owner);
+  const int width = window.right - window.left, height = window.bottom - window.top;
+  const int left = std::max<int>(work.left, std::min<int>((on.left + on.right - width) / 2, work.right - width));
+  const int top = std::max<int>(work.top, std::min<int>((on.top + on.bottom - height) / 2, work.bottom - height));
+  SetWindowPos(wnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 TForm::TForm(TComponent* owner) : TControl(owner) {}
 
@@ -125,10 +185,10 @@ void TForm::BuildLayout(const TFormLayout& layout) {
   FScaleY = std::max(dpiScale, static_cast<double>(units.cy) / DesignLineHeight);
   SetFont(font);
   Handle();
-  FLayoutWidth = layout.ClientWidth;
-  FLayoutHeight = layout.ClientHeight;
   SetClientSize(ScaledX(layout.ClientWidth), ScaledY(layout.ClientHeight));
 
+  FLayout = &layout;
+  FPlanned.clear();
   for (const TLayoutItem& item : layout.Items) {
     TControl* control = item.Create(this);
     control->SetName(item.Name);
@@ -141,11 +201,8 @@ void TForm::BuildLayout(const TFormLayout& layout) {
     if (item.Flags & lfHidden) control->SetVisible(false);
     if (item.Flags & lfAlignTop) control->SetAlign(alTop);
     if (item.Flags & lfAlignClient) control->SetAlign(alClient);
-    if (item.Flags & lfAnchorLeftRightBottom) control->SetAnchors(akLeft | akRight | akBottom);
-    if (item.Flags & lfAnchorRightBottom) control->SetAnchors(akRight | akBottom);
-    if (item.Flags & lfAnchorLeftBottom) control->SetAnchors(akLeft | akBottom);
-    if (item.Flags & lfAnchorRightTop) control->SetAnchors(akRight | akTop);
-    if (item.Flags & lfAnchorAll) control->SetAnchors(akLeft | akTop | akRight | akBottom);
+    // The form places its own controls by its plan; a panel moves its by their anchors.
+    control->SetAnchors(PlannedItem(item) ? akLeft | akTop : AnchorsOf(item.Flags));
     if (auto* list = dynamic_cast<TListBox*>(control)) list->SetMultiSelect(item.Flags & lfMultiSelect);
     if (auto* label = dynamic_cast<TLabel*>(control)) label->SetAutoSize(!(item.Flags & lfNoAutoSize));
     if (auto* button = dynamic_cast<TButton*>(control)) {
@@ -157,15 +214,51 @@ void TForm::BuildLayout(const TFormLayout& layout) {
       if (item.Flags & lfModalOk) button->SetModalResult(mrOk);
     }
     control->Handle();
-    // Whatever the font, a caption is never cut: its control grows to the right where it must.
-    if (const int room = CaptionRoom(*control, FScaleX); room > control->Width()) control->SetWidth(room);
-    if (control->Align() != alNone) control->SetAlign(control->Align());
+    if (control->Align() != alNone) {
+      control->SetAlign(control->Align());
+    } else if (PlannedItem(item)) {
+      FPlanned.push_back(control);
+    } else if (const int room = CaptionRoom(*control, FScaleX); room > control->Width()) {
+      // Whatever the font, a caption is never cut: its control grows to the right where it must.
+      control->SetWidth(room);
+    }
   }
-  // The system keeps a window within the screen: one already smaller than its layout has its anchored
-  // controls follow the size it has.
-  RealignChildren(ScaledX(layout.ClientWidth), ScaledY(layout.ClientHeight));
+  RebuildPlan();
+  SetClientSize(FPlan.Natural().cx, FPlan.Natural().cy);
+  // The system keeps a window within the screen: one already smaller than its layout has its controls
+  // follow the size it has.
+  RealignChildren(FPlan.Natural().cx, FPlan.Natural().cy);
+  ArrangeControls();
   OrderTabStops();
   CentreOnScreen();
+}
+
+void TForm::RebuildPlan() {
+  if (!FLayout) return;
+  std::vector<int> captionWidths;
+  for (TControl* control : FPlanned) captionWidths.push_back(CaptionRoom(*control, FScaleX));
+  FPlan = PlanLayout(*FLayout, FScaleX, FScaleY, captionWidths);
+}
+
+void TForm::ArrangeControls() {
+  if (FPlanned.empty()) return;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  const std::vector<RECT> rects = FPlan.Arrange(SIZE{client.right, client.bottom});
+  for (size_t i = 0; i < FPlanned.size(); ++i) {
+    TControl& control = *FPlanned[i];
+    const RECT& r = rects[i];
+    // A label that fits its width to its caption keeps that width.
+    const auto* label = dynamic_cast<const TLabel*>(&control);
+    const int width = label && label->AutoSize() ? control.Width() : r.right - r.left;
+    if (control.Left() == r.left && control.Top() == r.top && control.Width() == width &&
+        control.Height() == r.bottom - r.top)
+      continue;
+    const bool resized = control.Width() != width || control.Height() != r.bottom - r.top;
+    control.SetBounds(r.left, r.top, width, r.bottom - r.top);
+    // What a control shows may depend on its size (a label cut to its width): it is drawn anew whole.
+    if (resized) InvalidateRect(control.Handle(), nullptr, TRUE);
+  }
 }
 
 void TForm::OrderTabStops() {
@@ -200,9 +293,9 @@ void TForm::SetClientSize(int width, int height) {
   }
 }
 
-int TForm::ScaledX(int x) const { return static_cast<int>(std::lround(x * FScaleX)); }
+int TForm::ScaledX(int x) const { return Scaled(x, FScaleX); }
 
-int TForm::ScaledY(int y) const { return static_cast<int>(std::lround(y * FScaleY)); }
+int TForm::ScaledY(int y) const { return Scaled(y, FScaleY); }
 
 void TForm::ChangeDpi(int dpi, const RECT& suggested) {
   const double ratio = static_cast<double>(dpi) / FDpi;
@@ -212,7 +305,8 @@ void TForm::ChangeDpi(int dpi, const RECT& suggested) {
   // The bounds are taken before the window's new size moves the anchored controls.
   std::vector<std::pair<TControl*, RECT>> bounds;
   for (TComponent* component : Components())
-    if (auto* control = dynamic_cast<TControl*>(component))
+    if (auto* control = dynamic_cast<TControl*>(component);
+        control && std::find(FPlanned.begin(), FPlanned.end(), control) == FPlanned.end())
       bounds.push_back({control, RECT{control->Left(), control->Top(), control->Width(), control->Height()}});
   TGdiObject font = DialogFont(dpi);
   SetFont(static_cast<HFONT>(font.Get()));
@@ -223,14 +317,14 @@ void TForm::ChangeDpi(int dpi, const RECT& suggested) {
     control->SetFont(static_cast<HFONT>(font.Get()));
     control->SetBounds(scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom));
   }
+  for (TControl* control : FPlanned) control->SetFont(static_cast<HFONT>(font.Get()));
   FFont = std::move(font);  // the old one goes once no window uses it
+  RebuildPlan();
+  ArrangeControls();
 }
 
 void TForm::CentreOnScreen() {
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof(monitor);
-  GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
-  const RECT& work = monitor.rcWork;
+  const RECT work = WorkAreaOf(Handle());
   const int left = work.left + (work.right - work.left - Width()) / 2;
   const int top = work.top + (work.bottom - work.top - Height()) / 2;
   FitIntoWorkArea(RECT{left, top, left + Width(), top + Height()}, work);
@@ -242,15 +336,16 @@ bool TForm::PlaceOnMonitor(const RECT& bounds) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   GetMonitorInfoW(on, &monitor);
-  FitIntoWorkArea(bounds, monitor.rcWork);
+  FitIntoWorkArea(bounds, TheWorkArea ? *TheWorkArea : monitor.rcWork);
   return true;
 }
 
 void TForm::FitIntoWorkArea(RECT bounds, const RECT& work) {
   int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
   if (FBorderStyle == bsSizeable) {
-    width = std::min<int>(width, work.right - work.left);
-    height = std::min<int>(height, work.bottom - work.top);
+    const SIZE minimum = MinimumIn(work);
+    width = std::max<int>(minimum.cx, std::min<int>(width, work.right - work.left));
+    height = std::max<int>(minimum.cy, std::min<int>(height, work.bottom - work.top));
   }
   // The left and top edges win where the window is larger than the work area: its title bar and
   // system menu stay reachable.
@@ -259,17 +354,16 @@ void TForm::FitIntoWorkArea(RECT bounds, const RECT& work) {
   SetBounds(left, top, width, height);
 }
 
-SIZE TForm::MinimumSize() {
+SIZE TForm::MinimumSize() { return MinimumIn(WorkAreaOf(Handle())); }
+
+SIZE TForm::MinimumIn(const RECT& work) {
   RECT window{}, client{};
   GetWindowRect(Handle(), &window);
   GetClientRect(Handle(), &client);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof(monitor);
-  GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
-  const int frameWidth = (window.right - window.left) - client.right;
-  const int frameHeight = (window.bottom - window.top) - client.bottom;
-  return SIZE{std::min<int>(ScaledX(FLayoutWidth) + frameWidth, monitor.rcWork.right - monitor.rcWork.left),
-              std::min<int>(ScaledY(FLayoutHeight) + frameHeight, monitor.rcWork.bottom - monitor.rcWork.top)};
+  const SIZE frame{(window.right - window.left) - client.right, (window.bottom - window.top) - client.bottom};
+  const SIZE least =
+      FPlan.Minimum(SIZE{(work.right - work.left) - frame.cx, (work.bottom - work.top) - frame.cy});
+  return SIZE{least.cx + frame.cx, least.cy + frame.cy};
 }
 
 void TForm::DoCreate() {
@@ -297,6 +391,7 @@ int TForm::ShowModal() {
 
   FModalResult = mrNone;
   FInModal = true;
+  if (const HWND owner = GetWindow(Handle(), GW_OWNER)) CentreWindowOn(Handle(), owner);
   ShowForm();
   SetActiveWindow(Handle());
   if (FDefaultButton) SetFocus(FDefaultButton->Handle());
@@ -366,11 +461,16 @@ bool TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     }
     case WM_GETMINMAXINFO: {
       // Not while the window is still made: its frame cannot be measured yet.
-      if (FBorderStyle != bsSizeable || FLayoutWidth == 0) return TControl::WndProc(msg, wParam, lParam, result);
+      if (FBorderStyle != bsSizeable || !FLayout) return TControl::WndProc(msg, wParam, lParam, result);
       const SIZE minimum = MinimumSize();
       reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
       result = 0;
       return true;
+    }
+    case WM_SIZE: {
+      const bool handled = TControl::WndProc(msg, wParam, lParam, result);
+      ArrangeControls();
+      return handled;
     }
     case WM_DPICHANGED:
       ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));

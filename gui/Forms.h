@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/Application.h"
 #include "gui/Controls.h"
+#include "gui/Layout.h"
 
 enum TBorderStyle : uint8_t { bsSingle, bsSizeable, bsToolWindow };
 
@@ -57,12 +60,30 @@ struct TFormLayout {
   std::initializer_list<TLayoutItem> Items;
 };
 
+// The edges of its parent that an entry's flags keep a control at (akLeft, akTop, akRight, akBottom).
+unsigned AnchorsOf(unsigned flags);
+// Whether the form places an entry by its plan: one of the form's own controls (no parent), not aligned.
+bool PlannedItem(const TLayoutItem& item);
+// The plan of a layout's planned entries, in their order, shown at a scale; captionWidths[i] is the
+// width that the i-th planned entry's caption needs (0: none).
+TLayoutPlan PlanLayout(const TFormLayout& layout, double scaleX, double scaleY, const std::vector<int>& captionWidths);
+
+// The work area of the monitor that holds a window (the nearest one).
+RECT WorkAreaOf(HWND wnd);
+// While set, every window takes this as its monitor's work area (a screen of another size, as a test
+// shows one); nullopt: each monitor's own again.
+void OverrideWorkArea(std::optional<RECT> area);
+// Puts a top-level window centred on another one (its owner), inside the work area of the owner's
+// monitor, its title bar in view.
+void CentreWindowOn(HWND wnd, HWND owner);
+
 class TForm : public TControl {
 public:
   explicit TForm(TComponent* owner = nullptr);
   ~TForm() override;
 
   // Builds the window and its controls from the layout and centres it in the work area of its monitor.
+  // The layout is kept for as long as the form lives (the tables are static).
   void BuildLayout(const TFormLayout& layout);
   template <typename T>
   T* Find(const std::wstring& name) const {
@@ -71,15 +92,20 @@ public:
 
   void SetClientSize(int width, int height);
   // Centres the window in the work area of the monitor it is on (the nearest one), within it whole:
-  // a sizeable window larger than the work area takes the work area's size, another one keeps its
-  // size with its title bar in view.
+  // a sizeable window larger than the work area takes the work area's size (never less than its
+  // minimum), another one keeps its size; one larger than the work area stands at its top left corner.
   void CentreOnScreen();
   // Puts the window at the given bounds where they fall on a monitor, moved (and for a sizeable window
   // shrunk) into that monitor's work area; false, leaving it where it is, where they fall on none.
   bool PlaceOnMonitor(const RECT& bounds);
   // The smallest size a sizeable window can be given: its layout whole at the present dots per inch,
-  // or its monitor's work area where that is smaller.
+  // or its monitor's work area where that is smaller, but never less than the controls need with the
+  // list at its least and the rows flowed into lines (the window may then reach past the work area).
   SIZE MinimumSize();
+  // Where the form's controls stand at each client size (those of the layout table that are neither
+  // aligned nor on a panel), and which they are, in the same order.
+  const TLayoutPlan& Plan() const { return FPlan; }
+  const std::vector<TControl*>& PlannedControls() const { return FPlanned; }
   // The window opens maximised when it is next shown.
   void SetShowMaximized(bool value) { FShowMaximized = value; }
 
@@ -92,6 +118,7 @@ public:
   int ScaledY(int y) const;
 
   void ShowForm();  // shows the window without making it modal
+  // Shows the window modally, centred on the window that owns it where it has one.
   int ShowModal();
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int value) { FModalResult = value; }
@@ -135,9 +162,17 @@ private:
 
   // Puts the window inside the work area: moved in, and for a sizeable window shrunk to fit.
   void FitIntoWorkArea(RECT bounds, const RECT& workArea);
+  // The smallest size in a work area (MinimumSize).
+  SIZE MinimumIn(const RECT& workArea);
+  // Measures the captions at the present font and lays the planned controls out anew.
+  void RebuildPlan();
+  // Puts the planned controls where the plan has them at the present client size.
+  void ArrangeControls();
 
   TBorderStyle FBorderStyle = bsSingle;
-  int FLayoutWidth = 0, FLayoutHeight = 0;  // the layout's client size at 96 dpi
+  const TFormLayout* FLayout = nullptr;
+  std::vector<TControl*> FPlanned;  // the planned entries' controls, in the layout's order
+  TLayoutPlan FPlan;
   bool FShowMaximized = false;
   bool FSystemMenu = true;
   TGdiObject FFont;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Confirmation.h"
 #include "gui/Forms.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
@@ -350,3 +351,107 @@ TEST_F(ReportDialog, CopyAndSaveHandOverTheTitleAndEveryLine) {
 }
 
 }  // namespace
+
+// A report of free text wraps each of its lines to the text box's width, at the size it opens at and
+// after it was made wider: no line runs past the box and none needs a sideways scroll, a cancelled
+// item's verdict behind a long name (with spaces, or one long folder name without) included.
+TEST_F(ReportDialog, ATextReportWrapsEachLineToItsWidth) {
+  const std::wstring verdict = L"cancelled: partly overwritten; shred it again to finish";
+  const std::vector<std::wstring> lines = {
+      L"C:\\Users\\me\\Documents\\Quarterly figures 2024 - the version for the board.xlsx - " + verdict,
+      L"C:\\Users\\me\\AFolderWhoseLongNameHasNoSpaceAnywhereAndIsWiderThanTheReport\\data.bin - " + verdict,
+      L"C:\\a.txt - " + verdict};
+  std::wstring text;
+  for (const std::wstring& line : lines) text += line + L"\r\n";
+  report->reReport->SetCaption(text);
+  report->reReport->Show();
+  report->ShowForm();
+  const HWND edit = report->reReport->Handle();
+  EXPECT_FALSE(GetWindowLongW(edit, GWL_STYLE) & WS_HSCROLL);
+
+  const auto withoutSpaces = [](std::wstring s) {
+    std::erase_if(s, [](wchar_t c) { return c == L' ' || c == L'\r' || c == L'\n'; });
+    return s;
+  };
+  const auto expectWrapped = [&] {
+    RECT format{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const std::wstring shown = WindowText(edit);
+    const int count = static_cast<int>(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+    EXPECT_GT(count, static_cast<int>(lines.size()) + 1) << "the long lines are wrapped";
+    const HDC dc = GetDC(edit);
+    const HGDIOBJ old = SelectObject(dc, report->reReport->Font());
+    std::wstring read;
+    for (int i = 0; i < count; ++i) {
+      const auto start = static_cast<size_t>(SendMessageW(edit, EM_LINEINDEX, i, 0));
+      const auto length = static_cast<size_t>(SendMessageW(edit, EM_LINELENGTH, start, 0));
+      std::wstring line = shown.substr(start, length);
+      read += line;
+      while (!line.empty() && line.back() == L' ') line.pop_back();
+      SIZE size{};
+      GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size);
+      EXPECT_LE(size.cx, format.right - format.left) << std::string(line.begin(), line.end());
+    }
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    EXPECT_EQ(withoutSpaces(read), withoutSpaces(text)) << "every character is on one of the lines";
+  };
+  expectWrapped();
+  report->SetClientSize(report->ScaledX(600), report->ScaledY(357));
+  expectWrapped();
+}
+
+namespace {
+
+// A window to own the dialogs, standing wherever a test puts it.
+class TOwnerForm : public TForm {
+public:
+  TOwnerForm() {
+    static const TFormLayout layout = {L"Owner", 500, 380, bsSizeable, true, {}};
+    BuildLayout(layout);
+  }
+};
+
+POINT CentreOfRect(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+}  // namespace
+
+// The question before a run and the report open centred on the window that owns them, every time,
+// wherever the owner stands.
+TEST(Dialogs, TheQuestionAndTheReportOpenCentredOnTheirOwnerEveryTime) {
+  InitApplication();
+  TOwnerForm owner;
+  owner.ShowForm();
+  TFileList_F report;
+  report.SetOwnerWindow(owner.Handle());
+  report.lbFiles->Show();
+  for (const POINT at : {POINT{300, 200}, POINT{300, 200}, POINT{120, 90}, POINT{420, 260}}) {
+    SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+    owner.SetBounds(at.x, at.y, owner.Width(), owner.Height());
+    RECT ownerRect{};
+    GetWindowRect(owner.Handle(), &ownerRect);
+    const POINT centre = CentreOfRect(ownerRect);
+    RECT question{};
+    {
+      TModalCloser closer(ConfirmationTitle, [&](HWND wnd) {
+        GetWindowRect(wnd, &question);
+        PostMessageW(wnd, WM_COMMAND, IDCANCEL, 0);
+      });
+      EXPECT_FALSE(ConfirmShredding(owner.Handle(), {L"C:\\a.txt"}, L"Zeros", 1));
+      EXPECT_TRUE(closer.Found());
+    }
+    EXPECT_NEAR(CentreOfRect(question).x, centre.x, 1);
+    EXPECT_NEAR(CentreOfRect(question).y, centre.y, 1);
+    RECT shown{};
+    {
+      TModalCloser closer(L"Report", [&](HWND wnd) {
+        GetWindowRect(wnd, &shown);
+        PostMessageW(wnd, WM_COMMAND, IDOK, 0);
+      });
+      report.ShowModal();
+      EXPECT_TRUE(closer.Found());
+    }
+    EXPECT_NEAR(CentreOfRect(shown).x, centre.x, 1);
+    EXPECT_NEAR(CentreOfRect(shown).y, centre.y, 1);
+  }
+}

@@ -482,13 +482,6 @@ RECT WindowRect(HWND wnd) {
   return r;
 }
 
-RECT WorkAreaOf(HWND wnd) {
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof(monitor);
-  GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), &monitor);
-  return monitor.rcWork;
-}
-
 // Lets the window take the input sent to it and settle.
 void Settle() {
   for (int i = 0; i < 20; ++i) {
@@ -548,7 +541,8 @@ RECT ExpectResizedByTheMouse(TForm1& form, const SIZE& smallest) {
 }  // namespace
 
 // The window opens whole inside the work area, at its layout's size or, where the layout is larger,
-// at the work area's: then too every control stands inside it, the bottom row included. It is
+// at the work area's (the layout's controls fit it here): then too every control stands inside it, the
+// bottom row included. It is
 // resized with the mouse, never below its layout's size (or the work area's, where that is smaller).
 // Maximised and closed, it opens again maximised, over the size it had. The normal run starts this
 // test again at 96 and 192 dpi; at 192 dpi the layout is taller than the 1280 x 1024 display.
@@ -567,8 +561,12 @@ TEST_F(MainWindow, OpensWholeOnAnyScreenResizesAndComesBackAsItWas) {
   RECT client{};
   GetClientRect(wnd, &client);
   const SIZE frame{(opened.right - opened.left) - client.right, (opened.bottom - opened.top) - client.bottom};
-  const SIZE smallest{std::min<int>(form->ScaledX(614) + frame.cx, work.right - work.left),
-                      std::min<int>(form->ScaledY(570) + frame.cy, work.bottom - work.top)};
+  // The layout's size at this dpi, a control widened for its caption moving the rest of its row along.
+  const SIZE layout = form->Plan().Natural();
+  EXPECT_GE(layout.cx, form->ScaledX(614));
+  EXPECT_EQ(layout.cy, form->ScaledY(570));
+  const SIZE smallest{std::min<int>(layout.cx + frame.cx, work.right - work.left),
+                      std::min<int>(layout.cy + frame.cy, work.bottom - work.top)};
   EXPECT_EQ(opened.right - opened.left, smallest.cx);
   EXPECT_EQ(opened.bottom - opened.top, smallest.cy);
   EXPECT_EQ(form->MinimumSize().cx, smallest.cx);

@@ -1,7 +1,10 @@
-// Pictures of the windows as the user sees them: the main window at 96 and 144 dpi, the question
-// before a run, a run with its overall progress, the progress dialog in the middle of a run (as the
-// engine shows it, and with status line and marquee bar), the report dialog and a message box. scripts/screenshots runs this program and names the folder for the PNG files; the
-// pictures are for a person to look at, the test only checks that something was drawn.
+// Pictures of the windows as the user sees them: the main window at 96, 144 and 192 dpi (and on the
+// small work areas of 800 x 600 at 144 dpi and 1024 x 768 at 192 dpi), the question before a run, a run
+// with its overall progress, the progress dialog in the middle of a run (as the engine shows it, and
+// with status line and marquee bar), the report dialog (a list of names, and the wrapped lines of a run
+// with a cancelled item) and a message box. scripts/screenshots runs this program and names the folder
+// for the PNG files; the pictures are for a person to look at, the test only checks that something was
+// drawn.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include "base/Handles.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
+#include "run/ShredRun.h"
 #include "ui/FileList_U.h"
 #include "ui/VelDialogs.h"
 #include "ui/VelProgressDlg.h"
@@ -213,6 +217,27 @@ TEST_F(Screenshots, MainWindowAt96To192Dpi) {
   }
 }
 
+// The window on a work area smaller than its layout: 800 x 600 at 144 dpi, 1024 x 768 at 192 dpi (a
+// stand-in for the monitor's). The normal run starts itself again at each.
+TEST_F(Screenshots, MainWindowOnASmallWorkArea) {
+  const DWORD dpi = DpiOfThisRun();
+  if (dpi == 0) {
+    for (DWORD other : {144, 192}) {
+      EXPECT_EQ(RunSelfAtDpi(other, L"Screenshots.MainWindowOnASmallWorkArea"), 0u);
+    }
+    return;
+  }
+  const RECT work = dpi == 144 ? RECT{0, 0, 800, 600} : RECT{0, 0, 1024, 768};
+  OverrideWorkArea(work);
+  TForm1 form(nullptr, MainWindowItems);
+  form.ShowForm();
+  Settle();
+  EXPECT_GT(SaveWindowPicture(form.Handle(), L"main_" + std::to_wstring(dpi) + L"dpi_" + std::to_wstring(work.right) +
+                                                 L"x" + std::to_wstring(work.bottom) + L".png"),
+            4u);
+  OverrideWorkArea(std::nullopt);
+}
+
 TEST_F(Screenshots, TheQuestionBeforeARun) {
   std::vector<std::wstring> items = MainWindowItems;
   for (int i = 1; i <= 3; ++i) items.push_back(L"C:\\Users\\me\\Pictures\\holiday" + std::to_wstring(i) + L".jpg");
@@ -296,6 +321,22 @@ TEST_F(Screenshots, ReportDialog) {
   report.ShowForm();
   Settle();
   EXPECT_GT(SaveWindowPicture(report.Handle(), L"report.png"), 4u);
+}
+
+// The report of a run with a cancelled item: each line wrapped to the report's width.
+TEST_F(Screenshots, ReportOfARunWithACancelledItem) {
+  TFileList_F report;
+  report.lblTitle->SetCaption(L"The following items could not be shredded:");
+  const std::wstring cancelled = std::wstring(L" - cancelled: ") + CancelledItemText;
+  report.reReport->SetCaption(
+      L"C:\\Users\\me\\Documents\\Quarterly figures 2024 - the version for the board.xlsx" + cancelled + L"\r\n" +
+      L"C:\\Users\\me\\\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b\\\u043e\u0442\u0447\u0451\u0442.doc - Access is denied.\r\n" +
+      L"C:\\Users\\me\\Desktop\\passwords.txt" + cancelled + L"\r\n");
+  report.reReport->Show();
+  report.pbSaveRecord->Show();
+  report.ShowForm();
+  Settle();
+  EXPECT_GT(SaveWindowPicture(report.Handle(), L"report_cancelled.png"), 4u);
 }
 
 TEST_F(Screenshots, InformationBox) {

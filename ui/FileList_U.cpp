@@ -42,6 +42,8 @@ private:
 
 }  // namespace
 
+const TFormLayout& ReportLayout() { return FileListLayout; }
+
 TFileList_F::TFileList_F(TComponent* owner) : TVelForm(owner) {
   BuildLayout(FileListLayout);
   pbOK = Find<TButton>(L"pbOK");

@@ -41,3 +41,6 @@ private:
   void pbSaveClick();
   std::function<std::wstring(HWND)> FPickSaveFile;
 };
+
+// The report's layout table.
+const TFormLayout& ReportLayout();
