@@ -326,7 +326,8 @@ TEST_F(ShredRun, TheAddButtonsAreInertDuringARun) {
 }
 
 // The status line and the progress window's title are cut to the pixels they have, the folders
-// first: the file's name stays whole. The normal run starts this test again at 96 and 192 dpi.
+// first: the file's name stays whole. The title gives the name first, so that a long name stays whole
+// beside the method and the pass. The normal run starts this test again at 96 and 192 dpi.
 TEST_F(ShredRun, TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole) {
   const std::wstring self = L"ShredRun.TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole";
   if (DpiOfThisRun() == 0) {
@@ -339,48 +340,55 @@ TEST_F(ShredRun, TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole) {
     folder += L"\\A folder with a name long enough to take up the room " + std::to_wstring(i);
     MakeDir(folder);
   }
-  const std::wstring name = L"Report - part two.bin";
-  WriteFileText(folder + L"\\" + name, "secret");
-  auto form = Create({folder + L"\\" + name});
-  form->chk1->SetChecked(true);
-  form->ShowForm();
-  std::wstring status, title;
-  int statusWidth = 0, titleWidth = 0, titleRoom = 0;
-  RECT label{}, client{};
-  form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
-    status = form->lbl1->GetLabelText();
-    statusWidth = form->lbl1->TextWidth(status);
-    label = RectInParent(form->lbl1->Handle());
-    GetClientRect(form->Handle(), &client);
-    const HWND progress = GetActiveWindow();
-    title = WindowText(progress);
-    // The caption of a tool window is drawn in the small caption font, inside the frame.
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    const TGdiObject font(CreateFontIndirectW(&metrics.lfSmCaptionFont));
-    const HDC dc = GetDC(progress);
-    const HGDIOBJ old = SelectObject(dc, font.Get());
-    SIZE size{};
-    GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(progress, dc);
-    titleWidth = size.cx;
-    RECT window{};
-    GetWindowRect(progress, &window);
-    titleRoom = window.right - window.left - 2 * GetSystemMetrics(SM_CXFRAME);
-  });
-  TModalCloser closer(L"Information");
-  RunConfirmed(*form);
-  EXPECT_TRUE(status.starts_with(L"Item 1 of 1 - Wipe file/folder: S:\\")) << status.c_str();
-  EXPECT_TRUE(status.ends_with(L"\\" + name)) << status.c_str();
-  EXPECT_NE(status.find(L"\u2026"), std::wstring::npos) << "the folders give way";
-  EXPECT_LE(statusWidth, label.right - label.left);
-  EXPECT_LE(label.right, client.right) << "the status line stays inside the window";
-  EXPECT_TRUE(title.starts_with(L"Shredding (Zeros pass 1/1) S:\\")) << title.c_str();
-  EXPECT_TRUE(title.ends_with(L"\\" + name)) << title.c_str();
-  EXPECT_NE(title.find(L"\u2026"), std::wstring::npos);
-  EXPECT_LE(titleWidth, titleRoom);
+  for (const wchar_t* name : {L"Report - part two.bin", L"quarterly_sales_2024_final_version.xlsx",
+                              L"\u0421\u0435\u043a\u0440\u0435\u0442\u043d\u044b\u0439 \u043e\u0442\u0447\u0451\u0442 "
+                              L"\u0437\u0430 \u0442\u0440\u0435\u0442\u0438\u0439 \u043a\u0432\u0430\u0440\u0442\u0430\u043b.docx"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    WriteFileText(folder + L"\\" + name, "secret");
+    auto form = Create({folder + L"\\" + name});
+    form->chk1->SetChecked(true);
+    form->ShowForm();
+    std::wstring status, title;
+    int statusWidth = 0, titleWidth = 0, titleRoom = 0;
+    RECT label{}, client{};
+    form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+      status = form->lbl1->GetLabelText();
+      statusWidth = form->lbl1->TextWidth(status);
+      label = RectInParent(form->lbl1->Handle());
+      GetClientRect(form->Handle(), &client);
+      const HWND progress = GetActiveWindow();
+      title = WindowText(progress);
+      // The caption of a tool window is drawn in the small caption font, inside the frame.
+      NONCLIENTMETRICSW metrics{};
+      metrics.cbSize = sizeof(metrics);
+      SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+      const TGdiObject font(CreateFontIndirectW(&metrics.lfSmCaptionFont));
+      const HDC dc = GetDC(progress);
+      const HGDIOBJ old = SelectObject(dc, font.Get());
+      SIZE size{};
+      GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
+      SelectObject(dc, old);
+      ReleaseDC(progress, dc);
+      titleWidth = size.cx;
+      RECT window{};
+      GetWindowRect(progress, &window);
+      titleRoom = window.right - window.left - 2 * GetSystemMetrics(SM_CXFRAME);
+    });
+    TModalCloser closer(L"Information");
+    RunConfirmed(*form);
+    EXPECT_TRUE(status.starts_with(L"Item 1 of 1 - Wipe file/folder: S:\\")) << status.c_str();
+    EXPECT_TRUE(status.ends_with(L"\\" + std::wstring(name))) << status.c_str();
+    EXPECT_NE(status.find(L"\u2026"), std::wstring::npos) << "the folders give way";
+    EXPECT_LE(statusWidth, label.right - label.left);
+    EXPECT_LE(label.right, client.right) << "the status line stays inside the window";
+    // The folders give way; where not even the drive fits beside the name, they are left out.
+    if (title != std::wstring(name) + L" - Shredding (Zeros pass 1/1)") {
+      EXPECT_TRUE(title.starts_with(std::wstring(name) + L" (S:\\")) << title.c_str();
+      EXPECT_TRUE(title.ends_with(L") - Shredding (Zeros pass 1/1)")) << title.c_str();
+      EXPECT_NE(title.find(L"\u2026"), std::wstring::npos) << title.c_str();
+    }
+    EXPECT_LE(titleWidth, titleRoom) << title.c_str();
+  }
 }
 
 TEST_F(ShredRun, BreakFinishesTheRunThenEndsTheProgramWithoutTheMessage) {
