@@ -39,7 +39,7 @@ const TFormLayout MainLayout = {
     L"Brisan " BRISAN_VERSION_SHORT, 614, 570, bsSizeable, true,
     {
         // The list grows with the window; the controls keep their distances to the edges nearest them.
-        {MakeControl<TListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect | lfAnchorAll},
+        {MakeControl<TVelPathListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect | lfAnchorAll},
         {MakeControl<TButton>, L"btn3", nullptr, 216, 8, 75, 25, L"&Break", 3, lfHidden},
         {MakeControl<TButton>, L"btn5", nullptr, 456, 14, 89, 25, L"Remove from list", 7, lfAnchorRightTop},
         // As wide as the window less its margins, so that the status line is cut to the room it has.
@@ -98,7 +98,7 @@ std::vector<std::wstring> CommandLineArguments() {
 TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
     : TForm(owner), FArguments(std::move(arguments)) {
   BuildLayout(MainLayout);
-  lst1 = Find<TListBox>(L"lst1");
+  lst1 = Find<TVelPathListBox>(L"lst1");
   btn3 = Find<TButton>(L"btn3");
   btn5 = Find<TButton>(L"btn5");
   lbl1 = Find<TVelPathLabel>(L"lbl1");

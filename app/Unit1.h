@@ -18,7 +18,7 @@ public:
   TForm1(TComponent* owner, std::vector<std::wstring> arguments);
   ~TForm1() override;
 
-  TListBox* lst1;
+  TVelPathListBox* lst1;
   TButton* btn3;
   TButton* btn5;
   TVelPathLabel* lbl1;
