@@ -56,10 +56,6 @@ const TFormLayout MainLayout = {
     },
 };
 
-// The question when the window is closed during a run.
-const wchar_t StopQuestion[] = L"A run is in progress. Stop after the current item?";
-const wchar_t StopQuestionTitle[] = L"Run in progress";
-
 std::vector<std::wstring> Joined(std::vector<std::wstring> first, const std::vector<std::wstring>& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
@@ -125,8 +121,15 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   ShredderObj = new TShredder(this);
   ShredderObj->SetName(L"ShredderObj");
   ShredderObj->SetIntSegmentLength(1048576);
-  // The run's progress windows stay above this window and hand the activation back to it.
-  ShredderObj->SetDisplay(VelProgressWindows(Handle()));
+  // The run's progress windows stay above this window and hand the activation back to it. One that
+  // opens while the question on closing waits for its answer does not cover the question.
+  TProgressDisplay display = VelProgressWindows(Handle());
+  display.Show = [this, show = std::move(display.Show)](TProgressKind kind, const std::wstring& title, int64_t max) {
+    std::unique_ptr<IShredProgress> progress = show(kind, title, max);
+    if (FStopQuestion && FStopQuestion->Open()) FStopQuestion->Ask();
+    return progress;
+  };
+  ShredderObj->SetDisplay(std::move(display));
 
   btn1->SetOnClick([this] { btn1Click(); });
   btn2->SetOnClick([this] { btn2Click(); });
@@ -300,6 +303,9 @@ void TForm1::btn1Click() {
   }
 
   taskbar.SetProgress(done, items.size());
+  // A run that ended while the question on closing was open leaves nothing to stop: the question goes,
+  // and the window stays with the run's report, as the user did not say yes.
+  FStopQuestion.reset();
   // The folders that held the items lose the names of what was destroyed in them.
   ShredderObj->SweepNames();
   // Keys pressed during the run are handled while the window still holds its dialog keys, not by
@@ -339,6 +345,8 @@ void TForm1::btn1Click() {
 void TForm1::GuardRun(bool running) {
   FRunning = running;
   if (!running) btn3->Hide();
+  // After a run, however it ended, the question on closing asks about nothing.
+  if (!running) FStopQuestion.reset();
   btn1->SetEnabled(!running);
   btn5->SetEnabled(!running);
   btn4->SetEnabled(!running);
@@ -357,14 +365,13 @@ void TForm1::FormCloseQuery(bool& canClose) {
     return;
   }
   // During a run the window stays; the user says whether the run stops after the current item, and
-  // is told afterwards what was shredded and what was left before the window closes. Asked once: a
-  // second close while the question is open, or after its yes, changes nothing.
+  // is told afterwards what was shredded and what was left before the window closes. The run goes on
+  // while the question waits. A second close while it is open brings it to the front; after its yes,
+  // a close changes nothing.
   canClose = false;
-  if (FAskingToStop || FCloseAfterRun) return;
-  FAskingToStop = true;
-  const int answer = MessageBoxW(Handle(), StopQuestion, StopQuestionTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-  FAskingToStop = false;
-  if (answer == IDYES) FCloseAfterRun = true;
+  if (FCloseAfterRun) return;
+  if (!FStopQuestion) FStopQuestion = std::make_unique<TStopQuestion>(Handle(), [this] { FCloseAfterRun = true; });
+  FStopQuestion->Ask();
 }
 
 void TForm1::ReportStop(const std::vector<std::wstring>& shredded, const std::vector<std::wstring>& failed,

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "engine/ShredMethods.h"
 #include "run/ShredRun.h"
 #include "support/GuiSupport.h"
+#include "support/OverwriteRecorder.h"
 #include "support/TestSupport.h"
 #include "util/Settings.h"
 
@@ -238,50 +240,105 @@ TEST_F(ShredRun, ItemsDroppedDuringARunWaitForTheNextOne) {
   EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"late.txt"});
 }
 
-// Alt+F4 on the main window during a run asks whether to stop after the current item. Enter takes
-// the default, No: the run goes on to its end. Y stops it after the current item, and the report
-// says what was shredded and what was left before the window closes.
-TEST_F(ShredRun, ClosingDuringARunAsksAndBothAnswersDoWhatTheySay) {
+// Closing the main window during a run asks whether to stop after the current item, and the run
+// goes on while the question waits: blocks are written with it open. Enter takes the default, No: the
+// run goes on to its end. Y stops it after the current item, and the report says what was shredded
+// and what was left before the window closes. Left unanswered, the question goes when the run ends,
+// and the window stays with the run's last word. A progress window that opens while the question
+// waits leaves it above, with the keyboard: Enter answers it, and cancels no item.
+TEST_F(ShredRun, ClosingDuringARunAsksWithoutHoldingItUpAndEachAnswerDoesWhatItSays) {
+  constexpr size_t Block = 1048576;  // the window's block
   struct Case {
-    WORD key;
+    const char* name;
+    WORD key;           // 0: no answer
+    size_t answerItem;  // the item during which the answer is given
+    bool progress;      // "Show progress"
     bool stops;
   };
-  for (const Case c : {Case{VK_RETURN, false}, Case{'Y', true}}) {
-    SCOPED_TRACE(c.key);
-    for (const wchar_t* name : {L"first.txt", L"second.txt", L"third.txt"}) WriteFileText(dir / name, "x");
-    auto form = Create({dir / L"first.txt", dir / L"second.txt", dir / L"third.txt"});
+  const Case cases[] = {
+      {"No", VK_RETURN, 0, false, false},
+      {"Yes", 'Y', 0, false, true},
+      {"no answer", 0, 0, false, false},
+      {"No over a new progress window", VK_RETURN, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir / L"first.bin", Bytes(8 * Block, 0x5A));
+    for (const wchar_t* name : {L"second.txt", L"third.txt"}) WriteFileText(dir / name, "x");
+    auto form = Create({dir / L"first.bin", dir / L"second.txt", dir / L"third.txt"});
+    form->chk1->SetChecked(c.progress);
     form->ShowForm();
     SetForegroundWindow(form->Handle());
-    int passes = 0;
-    form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+    HWND question = nullptr;
+    size_t item = 0;
+    int passes = 0, writtenAsked = 0, writtenAfterAnswer = 0;
+    bool answered = false, questionActive = true;
+    // Pumps as the run does, until the condition holds or a few seconds have gone.
+    const auto pumpUntil = [](const std::function<bool()>& condition) {
+      for (int i = 0; i < 500 && !condition(); ++i) {
+        Application().ProcessMessages();
+        Sleep(10);
+      }
+      return condition();
+    };
+    form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring& name, int32_t, int32_t) {
+      item = name.ends_with(L"first.bin") ? 0 : name.ends_with(L"second.txt") ? 1 : 2;
       if (++passes != 1) return;
-      PressKeys({VK_MENU, VK_F4});
-      Application().ProcessMessages();
+      // A progress window has the keyboard: the user closes the main window by its close box.
+      if (c.progress) PostMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      else PressKeys({VK_MENU, VK_F4});
+      ASSERT_TRUE(pumpUntil([&] {
+        const std::vector<HWND> found = WindowsCaptioned(StopQuestionTitle);
+        question = found.empty() ? nullptr : found.front();
+        return question && IsWindowVisible(question);
+      }));
+      EXPECT_NE(ChildWithText(question, StopQuestionText), nullptr);
     });
-    // The keys go to the box once it has the keyboard.
-    TModalCloser question(L"Run in progress", [&](HWND box) {
-      for (int i = 0; i < 100 && GetForegroundWindow() != box; ++i) Sleep(20);
-      Sleep(200);
-      PressKeys({c.key});
-    });
+    TBlockIo io;
+    io.Write = [&](void* file, bool unbuffered, int64_t offset, const uint8_t* data, uint32_t count,
+                   uint32_t& written) {
+      if (question && IsWindowVisible(question)) {
+        ++writtenAsked;
+        questionActive = questionActive && GetActiveWindow() == question;
+        if (c.key && item == c.answerItem && writtenAsked >= 3) {
+          EXPECT_TRUE(pumpUntil([&] { return GetForegroundWindow() == question; }));
+          PressKeys({c.key});
+          // The key is taken as the run pumps; the block waits for it, so that the answer comes in
+          // the item of this case.
+          EXPECT_TRUE(pumpUntil([&] { return !IsWindowVisible(question); }));
+          answered = true;
+        }
+      } else if (answered) {
+        ++writtenAfterAnswer;
+      }
+      return SystemBlockWrite(file, unbuffered, offset, data, count, written);
+    };
+    form->ShredderObj->SetBlockIo(io);
     TModalCloser report(L"Report");
     TModalCloser done(L"Information", IDOK, c.stops ? 1500 : 10000);
     RunConfirmed(*form);
-    ASSERT_TRUE(question.Found());
-    EXPECT_NE(question.FoundText().find(L"A run is in progress. Stop after the current item?"), std::wstring::npos)
-        << testing::PrintToString(question.FoundText());
-    EXPECT_FALSE(FileExists(dir / L"first.txt"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_GE(writtenAsked, 3) << "blocks are written while the question is open";
+    EXPECT_TRUE(questionActive) << "the question keeps the keyboard while it is open";
+    EXPECT_EQ(answered, c.key != 0);
+    if (c.key) {
+      EXPECT_GT(writtenAfterAnswer, 0) << "the run goes on after the answer";
+    }
+    EXPECT_FALSE(IsWindow(question)) << "the question goes with the run";
+    EXPECT_FALSE(FileExists(dir / L"first.bin"));
     EXPECT_EQ(FileExists(dir / L"second.txt"), c.stops);
     EXPECT_EQ(FileExists(dir / L"third.txt"), c.stops);
     EXPECT_EQ(done.Found(), !c.stops) << "a run that goes on ends as usual";
     EXPECT_EQ(IsWindowVisible(form->Handle()), !c.stops);
-    EXPECT_EQ(report.Found(), c.stops);
+    EXPECT_EQ(report.Found(), c.stops) << report.FoundText();
     if (c.stops) {
       const std::wstring text = report.FoundText();
-      EXPECT_NE(text.find(L"Shredded: " + dir / L"first.txt"), std::wstring::npos) << text;
+      EXPECT_NE(text.find(L"Shredded: " + dir / L"first.bin"), std::wstring::npos) << text;
       EXPECT_NE(text.find(L"Left: " + dir / L"second.txt" + L" - not started"), std::wstring::npos) << text;
       EXPECT_NE(text.find(L"Left: " + dir / L"third.txt" + L" - not started"), std::wstring::npos) << text;
       EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{dir / L"second.txt", dir / L"third.txt"}));
+    } else {
+      EXPECT_TRUE(form->lst1->Items().empty());
     }
   }
 }
