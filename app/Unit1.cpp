@@ -39,7 +39,7 @@ const TFormLayout MainLayout = {
     L"Brisan " BRISAN_VERSION_SHORT, 614, 570, bsSizeable, true,
     {
         // The list grows with the window; the controls keep their distances to the edges nearest them.
-        {MakeControl<TListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect | lfAnchorAll},
+        {MakeControl<TVelPathListBox>, L"lst1", nullptr, 3, 40, 561, 385, L"", 5, lfMultiSelect | lfAnchorAll},
         {MakeControl<TButton>, L"btn3", nullptr, 216, 8, 75, 25, L"&Break", 3, lfHidden},
         {MakeControl<TButton>, L"btn5", nullptr, 456, 14, 89, 25, L"Remove from list", 7, lfAnchorRightTop},
         // As wide as the window less its margins, so that the status line is cut to the room it has.
@@ -55,10 +55,6 @@ const TFormLayout MainLayout = {
         {MakeControl<TCheckBox>, L"chk2", nullptr, 128, 504, 97, 17, L"Verify", 10, lfAnchorLeftBottom},
     },
 };
-
-// The question when the window is closed during a run.
-const wchar_t StopQuestion[] = L"A run is in progress. Stop after the current item?";
-const wchar_t StopQuestionTitle[] = L"Run in progress";
 
 std::vector<std::wstring> Joined(std::vector<std::wstring> first, const std::vector<std::wstring>& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -100,7 +96,7 @@ std::vector<std::wstring> CommandLineArguments() {
 TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
     : TForm(owner), FArguments(std::move(arguments)) {
   BuildLayout(MainLayout);
-  lst1 = Find<TListBox>(L"lst1");
+  lst1 = Find<TVelPathListBox>(L"lst1");
   btn3 = Find<TButton>(L"btn3");
   btn5 = Find<TButton>(L"btn5");
   lbl1 = Find<TVelPathLabel>(L"lbl1");
@@ -127,8 +123,15 @@ TForm1::TForm1(TComponent* owner, std::vector<std::wstring> arguments)
   ShredderObj = new TShredder(this);
   ShredderObj->SetName(L"ShredderObj");
   ShredderObj->SetIntSegmentLength(1048576);
-  // The run's progress windows stay above this window and hand the activation back to it.
-  ShredderObj->SetDisplay(VelProgressWindows(Handle()));
+  // The run's progress windows stay above this window and hand the activation back to it. One that
+  // opens while the question on closing waits for its answer does not cover the question.
+  TProgressDisplay display = VelProgressWindows(Handle());
+  display.Show = [this, show = std::move(display.Show)](TProgressKind kind, const std::wstring& title, int64_t max) {
+    std::unique_ptr<IShredProgress> progress = show(kind, title, max);
+    if (FStopQuestion && FStopQuestion->Open()) FStopQuestion->Ask();
+    return progress;
+  };
+  ShredderObj->SetDisplay(std::move(display));
 
   btn1->SetOnClick([this] { btn1Click(); });
   btn2->SetOnClick([this] { btn2Click(); });
@@ -302,6 +305,9 @@ void TForm1::btn1Click() {
   }
 
   taskbar.SetProgress(done, items.size());
+  // A run that ended while the question on closing was open leaves nothing to stop: the question goes,
+  // and the window stays with the run's report, as the user did not say yes.
+  FStopQuestion.reset();
   // The folders that held the items lose the names of what was destroyed in them.
   ShredderObj->SweepNames();
   // Keys pressed during the run are handled while the window still holds its dialog keys, not by
@@ -341,6 +347,8 @@ void TForm1::btn1Click() {
 void TForm1::GuardRun(bool running) {
   FRunning = running;
   if (!running) btn3->Hide();
+  // After a run, however it ended, the question on closing asks about nothing.
+  if (!running) FStopQuestion.reset();
   btn1->SetEnabled(!running);
   btn5->SetEnabled(!running);
   btn4->SetEnabled(!running);
@@ -359,14 +367,13 @@ void TForm1::FormCloseQuery(bool& canClose) {
     return;
   }
   // During a run the window stays; the user says whether the run stops after the current item, and
-  // is told afterwards what was shredded and what was left before the window closes. Asked once: a
-  // second close while the question is open, or after its yes, changes nothing.
+  // is told afterwards what was shredded and what was left before the window closes. The run goes on
+  // while the question waits. A second close while it is open brings it to the front; after its yes,
+  // a close changes nothing.
   canClose = false;
-  if (FAskingToStop || FCloseAfterRun) return;
-  FAskingToStop = true;
-  const int answer = MessageBoxW(Handle(), StopQuestion, StopQuestionTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-  FAskingToStop = false;
-  if (answer == IDYES) FCloseAfterRun = true;
+  if (FCloseAfterRun) return;
+  if (!FStopQuestion) FStopQuestion = std::make_unique<TStopQuestion>(Handle(), [this] { FCloseAfterRun = true; });
+  FStopQuestion->Ask();
 }
 
 void TForm1::ReportStop(const std::vector<std::wstring>& shredded, const std::vector<std::wstring>& failed,

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/StopQuestion.h"
 #include "run/RunRecord.h"
 #include "engine/Shredder.h"
 #include "gui/DropTarget.h"
@@ -18,7 +20,7 @@ public:
   TForm1(TComponent* owner, std::vector<std::wstring> arguments);
   ~TForm1() override;
 
-  TListBox* lst1;
+  TVelPathListBox* lst1;
   TButton* btn3;
   TButton* btn5;
   TVelPathLabel* lbl1;
@@ -90,7 +92,8 @@ private:
   bool beenden = false;
   bool FRunning = false;
   bool FCloseAfterRun = false;  // the user chose to stop the run and close
-  bool FAskingToStop = false;
+  // Asked when the window is closed during a run; made by the first such close, gone with the run.
+  std::unique_ptr<TStopQuestion> FStopQuestion;
 };
 
 // Why a name that another program handed over (brisan /ADD) was not listed: it leaned on a current folder.

@@ -468,7 +468,9 @@ void TListBox::Add(const std::wstring& text) {
 }
 
 void TListBox::WidenFor(const std::vector<std::wstring>& texts) {
-  // A line wider than the list can be scrolled to; the scroll bar shows only where one is.
+  // A line wider than the list can be scrolled to; the scroll bar shows only where one is. A list
+  // without the bar cannot scroll sideways.
+  if (!(GetWindowLongW(Handle(), GWL_STYLE) & WS_HSCROLL)) return;
   TWindowDC dc(FHandle.Get(), Font());
   constexpr int Margin = 4;  // the list draws its text a little way in from its edge
   int widest = FWidestLine;

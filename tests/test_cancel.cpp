@@ -52,8 +52,9 @@ BOOL CALLBACK ClickCancelButton(HWND child, LPARAM clicked) {
   return FALSE;
 }
 
+// The progress window of an item overwrite: its caption holds " - Shredding (" after the file's name.
 BOOL CALLBACK ClickCancelOfProgress(HWND window, LPARAM clicked) {
-  if (!WindowText(window).starts_with(L"Shredding")) return TRUE;
+  if (WindowText(window).find(L" - Shredding (") == std::wstring::npos) return TRUE;
   EnumChildWindows(window, ClickCancelButton, clicked);
   return FALSE;
 }

@@ -59,7 +59,7 @@ TEST(OverwriteItem, TheProgressWindowNamesMethodPassAndItemAndItsCancelButtonCan
   recorder.Attach(shredder, false);
   std::vector<std::wstring> captions;
   recorder.onPassStart = [&] {
-    const std::vector<HWND> windows = WindowsCaptioned(L"Shredding");
+    const std::vector<HWND> windows = WindowsCaptioned(L"report US DoD 5220.22-M (E).bin");
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(IsWindowVisible(windows[0]));
     captions.push_back(WindowText(windows[0]));
@@ -70,8 +70,8 @@ TEST(OverwriteItem, TheProgressWindowNamesMethodPassAndItemAndItsCancelButtonCan
     }
   };
   EXPECT_EQ(shredder.OverwriteItem(path, false, false, nullptr, true), srUserCancel);
-  const std::wstring shown = dir / L"report US DoD 5220.22-M (E).bin";
-  // The window's caption may cut the middle of the folders, then of the name, to fit; what it keeps
+  const std::wstring name = L"report US DoD 5220.22-M (E).bin";
+  // The window's caption may cut the middle of the folder to fit, or leave it out; what it keeps
   // between its cuts are pieces of the full title, in their order.
   const auto shortened = [](const std::wstring& caption, const std::wstring& full) {
     std::vector<std::wstring> pieces(1);
@@ -88,11 +88,13 @@ TEST(OverwriteItem, TheProgressWindowNamesMethodPassAndItemAndItsCancelButtonCan
     }
     return at != std::wstring::npos && at + pieces.back().size() < full.size();
   };
+  const auto named = [&](const std::wstring& caption, const std::wstring& operation) {
+    return caption == name + L" - " + operation || shortened(caption, name + L" (" + dir.Path() + L") - " + operation);
+  };
   ASSERT_EQ(captions.size(), 2u);
-  EXPECT_TRUE(shortened(captions[0], L"Shredding (US DoD 5220.22-M (E) pass 1/3) " + shown)) << captions[0].c_str();
-  EXPECT_TRUE(shortened(captions[1], L"Shredding (US DoD 5220.22-M (E) pass 2/3) " + shown)) << captions[1].c_str();
-  EXPECT_TRUE(captions[0].ends_with(L"(E).bin"));
-  EXPECT_TRUE(WindowsCaptioned(L"Shredding").empty()) << "the window goes with the call";
+  EXPECT_TRUE(named(captions[0], L"Shredding (US DoD 5220.22-M (E) pass 1/3)")) << captions[0].c_str();
+  EXPECT_TRUE(named(captions[1], L"Shredding (US DoD 5220.22-M (E) pass 2/3)")) << captions[1].c_str();
+  EXPECT_TRUE(WindowsCaptioned(L"report").empty()) << "the window goes with the call";
   EXPECT_EQ(ReadFileBytes(path), Bytes(Cluster, 0x00)) << "pass 1 wrote its zeros, pass 2 nothing";
 }
 
@@ -107,11 +109,11 @@ TEST(OverwriteItem, AHostsDataIsTitledCustom) {
   recorder.Attach(shredder, true);
   std::wstring caption;
   recorder.onPassStart = [&] {
-    const std::vector<HWND> windows = WindowsCaptioned(L"Shredding");
+    const std::vector<HWND> windows = WindowsCaptioned(L"f.bin");
     if (windows.size() == 1) caption = WindowText(windows[0]);
   };
   EXPECT_EQ(shredder.OverwriteItem(path, false, false, nullptr, true), srSuccess);
-  EXPECT_EQ(caption, L"Shredding (Custom pass 1/1) " + path);
+  EXPECT_EQ(caption, L"f.bin (" + dir.Path() + L") - Shredding (Custom pass 1/1)");
 }
 
 TEST(OverwriteAllFileSlacks, ReportsTheFilesThatFailed) {

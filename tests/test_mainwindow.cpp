@@ -177,14 +177,39 @@ TEST_F(MainWindow, TenThousandDroppedItemsAllArrive) {
   EXPECT_EQ(form->lst1->Items(), paths);
 }
 
-// A name longer than the list is wide can be scrolled to; short ones need no scrolling.
-TEST_F(MainWindow, ALongNameCanBeScrolledToItsEnd) {
-  auto form = Create({L"C:\\short.txt"});
-  const LRESULT shortExtent = SendMessageW(form->lst1->Handle(), LB_GETHORIZONTALEXTENT, 0, 0);
-  EXPECT_LT(shortExtent, form->lst1->Width());
-  form->AddItems({L"C:\\" + std::wstring(300, L'n') + L".txt"});
-  EXPECT_GT(SendMessageW(form->lst1->Handle(), LB_GETHORIZONTALEXTENT, 0, 0), form->lst1->Width());
-  EXPECT_TRUE(GetWindowLongW(form->lst1->Handle(), GWL_STYLE) & WS_HSCROLL);
+// A path wider than the list is drawn cut in the middle of its folders, its drive and its name whole,
+// with nothing to scroll to; the item itself stays whole, and a wider list shows more of it.
+TEST_F(MainWindow, ALongPathIsShownCutInTheMiddleWithItsDriveAndName) {
+  const std::wstring name = L"quarterly_sales_2024_final_version.xlsx";
+  std::wstring deep = L"C:\\Users\\someone\\Documents";
+  for (int i = 0; i < 6; ++i) deep += L"\\A folder with a long name " + std::to_wstring(i);
+  deep += L"\\" + name;
+  auto form = Create({L"C:\\short.txt", deep});
+  form->ShowForm();
+  TVelPathListBox& list = *form->lst1;
+  const auto width = [&list](const std::wstring& text) {
+    const HDC dc = GetDC(list.Handle());
+    const HGDIOBJ old = SelectObject(dc, list.Font());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(list.Handle(), dc);
+    return static_cast<int>(size.cx);
+  };
+  EXPECT_EQ(list.Items(), (std::vector<std::wstring>{L"C:\\short.txt", deep}));
+  EXPECT_EQ(list.ShownItem(0), L"C:\\short.txt");
+  const std::wstring narrow = list.ShownItem(1);
+  EXPECT_TRUE(narrow.starts_with(L"C:\\")) << narrow;
+  EXPECT_TRUE(narrow.ends_with(L"\\" + name)) << narrow;
+  EXPECT_NE(narrow.find(L"\u2026"), std::wstring::npos) << narrow;
+  EXPECT_LE(width(narrow), list.ClientWidth()) << narrow;
+  EXPECT_FALSE(GetWindowLongW(list.Handle(), GWL_STYLE) & WS_HSCROLL) << "nothing to scroll to";
+
+  form->SetBounds(form->Left(), form->Top(), form->Width() + 300, form->Height());
+  const std::wstring wide = list.ShownItem(1);
+  EXPECT_GT(wide.size(), narrow.size()) << wide;
+  EXPECT_TRUE(wide.ends_with(L"\\" + name)) << wide;
+  EXPECT_LE(width(wide), list.ClientWidth()) << wide;
 }
 
 TEST_F(MainWindow, RemoveFromListDeletesOnlyTheSelection) {

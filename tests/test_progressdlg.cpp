@@ -301,8 +301,44 @@ TEST(ProgressTitle, FindsWhereThePathStarts) {
   EXPECT_EQ(VelTitlePathStart(L"Shredding free space"), std::wstring::npos);
 }
 
+// A window's caption gives the file's name first, then its folder, then the operation; the folder
+// gives way to the room first, and goes where not even its root fits. Widths here count characters,
+// so that each row can be read off by eye.
+TEST(ProgressTitle, TheNameComesFirstAndTheFolderGivesWay) {
+  const auto chars = [](const std::wstring& text) { return static_cast<int>(text.size()); };
+  const std::wstring report = L"Shredding (Zeros pass 1/3) C:\\Users\\me\\Documents\\report.docx";
+  const std::wstring quarterly =
+      L"Shredding (Gutmann pass 18/35) D:\\Finance\\Reports 2024\\Q3\\quarterly_sales_2024_final_version.xlsx";
+  const std::wstring secret = L"\u0421\u0435\u043a\u0440\u0435\u0442\u043d\u044b\u0439 \u043e\u0442\u0447\u0451\u0442 "
+                              L"\u0437\u0430 \u0442\u0440\u0435\u0442\u0438\u0439 \u043a\u0432\u0430\u0440\u0442\u0430\u043b.docx";
+  const std::wstring verifyingSecret = L"Verifying C:\\\u0410\u0440\u0445\u0438\u0432\\" + secret;
+  struct Row {
+    std::wstring title;
+    int room;
+    std::wstring shown;
+  };
+  const Row rows[] = {
+      {report, 64, L"report.docx (C:\\Users\\me\\Documents) - Shredding (Zeros pass 1/3)"},  // exact fit
+      {report, 63, L"report.docx (C:\\Use\u2026\\me\\Documents) - Shredding (Zeros pass 1/3)"},
+      {report, 57, L"report.docx (C:\\\u2026\\Documents) - Shredding (Zeros pass 1/3)"},
+      {report, 52, L"report.docx (C:\\\u2026\\Do\u2026s) - Shredding (Zeros pass 1/3)"},
+      {report, 48, L"report.docx - Shredding (Zeros pass 1/3)"},
+      {report, 10, L"report.docx - Shredding (Zeros pass 1/3)"},  // the system cuts its end
+      {quarterly, 90,
+       L"quarterly_sales_2024_final_version.xlsx (D:\\Fina\u20262024\\Q3) - Shredding (Gutmann pass 18/35)"},
+      {verifyingSecret, 50, secret + L" - Verifying"},
+      {L"Verifying C:\\report.docx", 100, L"report.docx (C:\\) - Verifying"},
+      {L"Shredding (Zeros pass 1/1) \\\\server\\share\\x.txt", 100, L"x.txt (\\\\server\\share) - Shredding (Zeros pass 1/1)"},
+      {L"Shredding free space", 5, L"Shredding free space"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.title) + " in " + std::to_string(row.room));
+    EXPECT_EQ(VelProgressCaption(row.title, row.room, chars), row.shown);
+  }
+}
+
 // The engine names the file by its short name; the window shows the real one, its folders cut in the
-// middle with "\u2026" when the caption is too narrow, the file's name whole.
+// middle with "\u2026" when the caption is too narrow, the file's name whole and first.
 TEST_F(ProgressDialog, TheTitleShowsTheLongNameShortenedInTheMiddle) {
   ScratchDir dir;
   const std::wstring folder = dir / L"A very long folder name for the title";
@@ -313,15 +349,17 @@ TEST_F(ProgressDialog, TheTitleShowsTheLongNameShortenedInTheMiddle) {
   ASSERT_GT(GetShortPathNameW(file.c_str(), shortPath, MAX_PATH), 0u);
   ASSERT_NE(std::wstring(shortPath), file);
 
+  dialog->SetBounds(0, 0, 480, dialog->Height());
   dialog->SetProgressTitle(L"Shredding (Zeros pass 1/1) " + std::wstring(shortPath));
   const std::wstring title = dialog->Title();
-  EXPECT_TRUE(title.starts_with(L"Shredding (Zeros pass 1/1) " + file.substr(0, 2))) << title.c_str();
-  EXPECT_TRUE(title.ends_with(L"\u2026\\Another long name of a document.txt")) << title.c_str();
+  EXPECT_TRUE(title.starts_with(L"Another long name of a document.txt (" + file.substr(0, 3))) << title.c_str();
+  EXPECT_TRUE(title.ends_with(L") - Shredding (Zeros pass 1/1)")) << title.c_str();
+  EXPECT_NE(title.find(L"\u2026"), std::wstring::npos) << title.c_str();
 
-  // Wide enough, the whole long name stands there.
+  // Wide enough, the whole long path stands there.
   dialog->SetBounds(0, 0, 1200, dialog->Height());
   dialog->SetProgressTitle(L"Shredding (Zeros pass 1/1) " + std::wstring(shortPath));
-  EXPECT_EQ(dialog->Title(), L"Shredding (Zeros pass 1/1) " + file);
+  EXPECT_EQ(dialog->Title(), L"Another long name of a document.txt (" + folder + L") - Shredding (Zeros pass 1/1)");
 }
 
 // The estimate's text in seconds ("<unknown>": -1).

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "engine/ShredMethods.h"
 #include "run/ShredRun.h"
 #include "support/GuiSupport.h"
+#include "support/OverwriteRecorder.h"
 #include "support/TestSupport.h"
 
 using namespace testing_support;
@@ -238,50 +240,105 @@ TEST_F(ShredRun, ItemsDroppedDuringARunWaitForTheNextOne) {
   EXPECT_EQ(form->lst1->Items(), std::vector<std::wstring>{dir / L"late.txt"});
 }
 
-// Alt+F4 on the main window during a run asks whether to stop after the current item. Enter takes
-// the default, No: the run goes on to its end. Y stops it after the current item, and the report
-// says what was shredded and what was left before the window closes.
-TEST_F(ShredRun, ClosingDuringARunAsksAndBothAnswersDoWhatTheySay) {
+// Closing the main window during a run asks whether to stop after the current item, and the run
+// goes on while the question waits: blocks are written with it open. Enter takes the default, No: the
+// run goes on to its end. Y stops it after the current item, and the report says what was shredded
+// and what was left before the window closes. Left unanswered, the question goes when the run ends,
+// and the window stays with the run's last word. A progress window that opens while the question
+// waits leaves it above, with the keyboard: Enter answers it, and cancels no item.
+TEST_F(ShredRun, ClosingDuringARunAsksWithoutHoldingItUpAndEachAnswerDoesWhatItSays) {
+  constexpr size_t Block = 1048576;  // the window's block
   struct Case {
-    WORD key;
+    const char* name;
+    WORD key;           // 0: no answer
+    size_t answerItem;  // the item during which the answer is given
+    bool progress;      // "Show progress"
     bool stops;
   };
-  for (const Case c : {Case{VK_RETURN, false}, Case{'Y', true}}) {
-    SCOPED_TRACE(c.key);
-    for (const wchar_t* name : {L"first.txt", L"second.txt", L"third.txt"}) WriteFileText(dir / name, "x");
-    auto form = Create({dir / L"first.txt", dir / L"second.txt", dir / L"third.txt"});
+  const Case cases[] = {
+      {"No", VK_RETURN, 0, false, false},
+      {"Yes", 'Y', 0, false, true},
+      {"no answer", 0, 0, false, false},
+      {"No over a new progress window", VK_RETURN, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir / L"first.bin", Bytes(8 * Block, 0x5A));
+    for (const wchar_t* name : {L"second.txt", L"third.txt"}) WriteFileText(dir / name, "x");
+    auto form = Create({dir / L"first.bin", dir / L"second.txt", dir / L"third.txt"});
+    form->chk1->SetChecked(c.progress);
     form->ShowForm();
     SetForegroundWindow(form->Handle());
-    int passes = 0;
-    form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+    HWND question = nullptr;
+    size_t item = 0;
+    int passes = 0, writtenAsked = 0, writtenAfterAnswer = 0;
+    bool answered = false, questionActive = true;
+    // Pumps as the run does, until the condition holds or a few seconds have gone.
+    const auto pumpUntil = [](const std::function<bool()>& condition) {
+      for (int i = 0; i < 500 && !condition(); ++i) {
+        Application().ProcessMessages();
+        Sleep(10);
+      }
+      return condition();
+    };
+    form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring& name, int32_t, int32_t) {
+      item = name.ends_with(L"first.bin") ? 0 : name.ends_with(L"second.txt") ? 1 : 2;
       if (++passes != 1) return;
-      PressKeys({VK_MENU, VK_F4});
-      Application().ProcessMessages();
+      // A progress window has the keyboard: the user closes the main window by its close box.
+      if (c.progress) PostMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      else PressKeys({VK_MENU, VK_F4});
+      ASSERT_TRUE(pumpUntil([&] {
+        const std::vector<HWND> found = WindowsCaptioned(StopQuestionTitle);
+        question = found.empty() ? nullptr : found.front();
+        return question && IsWindowVisible(question);
+      }));
+      EXPECT_NE(ChildWithText(question, StopQuestionText), nullptr);
     });
-    // The keys go to the box once it has the keyboard.
-    TModalCloser question(L"Run in progress", [&](HWND box) {
-      for (int i = 0; i < 100 && GetForegroundWindow() != box; ++i) Sleep(20);
-      Sleep(200);
-      PressKeys({c.key});
-    });
+    TBlockIo io;
+    io.Write = [&](void* file, bool unbuffered, int64_t offset, const uint8_t* data, uint32_t count,
+                   uint32_t& written) {
+      if (question && IsWindowVisible(question)) {
+        ++writtenAsked;
+        questionActive = questionActive && GetActiveWindow() == question;
+        if (c.key && item == c.answerItem && writtenAsked >= 3) {
+          EXPECT_TRUE(pumpUntil([&] { return GetForegroundWindow() == question; }));
+          PressKeys({c.key});
+          // The key is taken as the run pumps; the block waits for it, so that the answer comes in
+          // the item of this case.
+          EXPECT_TRUE(pumpUntil([&] { return !IsWindowVisible(question); }));
+          answered = true;
+        }
+      } else if (answered) {
+        ++writtenAfterAnswer;
+      }
+      return SystemBlockWrite(file, unbuffered, offset, data, count, written);
+    };
+    form->ShredderObj->SetBlockIo(io);
     TModalCloser report(L"Report");
     TModalCloser done(L"Information", IDOK, c.stops ? 1500 : 10000);
     RunConfirmed(*form);
-    ASSERT_TRUE(question.Found());
-    EXPECT_NE(question.FoundText().find(L"A run is in progress. Stop after the current item?"), std::wstring::npos)
-        << testing::PrintToString(question.FoundText());
-    EXPECT_FALSE(FileExists(dir / L"first.txt"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_GE(writtenAsked, 3) << "blocks are written while the question is open";
+    EXPECT_TRUE(questionActive) << "the question keeps the keyboard while it is open";
+    EXPECT_EQ(answered, c.key != 0);
+    if (c.key) {
+      EXPECT_GT(writtenAfterAnswer, 0) << "the run goes on after the answer";
+    }
+    EXPECT_FALSE(IsWindow(question)) << "the question goes with the run";
+    EXPECT_FALSE(FileExists(dir / L"first.bin"));
     EXPECT_EQ(FileExists(dir / L"second.txt"), c.stops);
     EXPECT_EQ(FileExists(dir / L"third.txt"), c.stops);
     EXPECT_EQ(done.Found(), !c.stops) << "a run that goes on ends as usual";
     EXPECT_EQ(IsWindowVisible(form->Handle()), !c.stops);
-    EXPECT_EQ(report.Found(), c.stops);
+    EXPECT_EQ(report.Found(), c.stops) << report.FoundText();
     if (c.stops) {
       const std::wstring text = report.FoundText();
-      EXPECT_NE(text.find(L"Shredded: " + dir / L"first.txt"), std::wstring::npos) << text;
+      EXPECT_NE(text.find(L"Shredded: " + dir / L"first.bin"), std::wstring::npos) << text;
       EXPECT_NE(text.find(L"Left: " + dir / L"second.txt" + L" - not started"), std::wstring::npos) << text;
       EXPECT_NE(text.find(L"Left: " + dir / L"third.txt" + L" - not started"), std::wstring::npos) << text;
       EXPECT_EQ(form->lst1->Items(), (std::vector<std::wstring>{dir / L"second.txt", dir / L"third.txt"}));
+    } else {
+      EXPECT_TRUE(form->lst1->Items().empty());
     }
   }
 }
@@ -326,7 +383,8 @@ TEST_F(ShredRun, TheAddButtonsAreInertDuringARun) {
 }
 
 // The status line and the progress window's title are cut to the pixels they have, the folders
-// first: the file's name stays whole. The normal run starts this test again at 96 and 192 dpi.
+// first: the file's name stays whole. The title gives the name first, so that a long name stays whole
+// beside the method and the pass. The normal run starts this test again at 96 and 192 dpi.
 TEST_F(ShredRun, TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole) {
   const std::wstring self = L"ShredRun.TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole";
   if (DpiOfThisRun() == 0) {
@@ -339,48 +397,55 @@ TEST_F(ShredRun, TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole) {
     folder += L"\\A folder with a name long enough to take up the room " + std::to_wstring(i);
     MakeDir(folder);
   }
-  const std::wstring name = L"Report - part two.bin";
-  WriteFileText(folder + L"\\" + name, "secret");
-  auto form = Create({folder + L"\\" + name});
-  form->chk1->SetChecked(true);
-  form->ShowForm();
-  std::wstring status, title;
-  int statusWidth = 0, titleWidth = 0, titleRoom = 0;
-  RECT label{}, client{};
-  form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
-    status = form->lbl1->GetLabelText();
-    statusWidth = form->lbl1->TextWidth(status);
-    label = RectInParent(form->lbl1->Handle());
-    GetClientRect(form->Handle(), &client);
-    const HWND progress = GetActiveWindow();
-    title = WindowText(progress);
-    // The caption of a tool window is drawn in the small caption font, inside the frame.
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    const TGdiObject font(CreateFontIndirectW(&metrics.lfSmCaptionFont));
-    const HDC dc = GetDC(progress);
-    const HGDIOBJ old = SelectObject(dc, font.Get());
-    SIZE size{};
-    GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(progress, dc);
-    titleWidth = size.cx;
-    RECT window{};
-    GetWindowRect(progress, &window);
-    titleRoom = window.right - window.left - 2 * GetSystemMetrics(SM_CXFRAME);
-  });
-  TModalCloser closer(L"Information");
-  RunConfirmed(*form);
-  EXPECT_TRUE(status.starts_with(L"Item 1 of 1 - Wipe file/folder: S:\\")) << status.c_str();
-  EXPECT_TRUE(status.ends_with(L"\\" + name)) << status.c_str();
-  EXPECT_NE(status.find(L"\u2026"), std::wstring::npos) << "the folders give way";
-  EXPECT_LE(statusWidth, label.right - label.left);
-  EXPECT_LE(label.right, client.right) << "the status line stays inside the window";
-  EXPECT_TRUE(title.starts_with(L"Shredding (Zeros pass 1/1) S:\\")) << title.c_str();
-  EXPECT_TRUE(title.ends_with(L"\\" + name)) << title.c_str();
-  EXPECT_NE(title.find(L"\u2026"), std::wstring::npos);
-  EXPECT_LE(titleWidth, titleRoom);
+  for (const wchar_t* name : {L"Report - part two.bin", L"quarterly_sales_2024_final_version.xlsx",
+                              L"\u0421\u0435\u043a\u0440\u0435\u0442\u043d\u044b\u0439 \u043e\u0442\u0447\u0451\u0442 "
+                              L"\u0437\u0430 \u0442\u0440\u0435\u0442\u0438\u0439 \u043a\u0432\u0430\u0440\u0442\u0430\u043b.docx"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    WriteFileText(folder + L"\\" + name, "secret");
+    auto form = Create({folder + L"\\" + name});
+    form->chk1->SetChecked(true);
+    form->ShowForm();
+    std::wstring status, title;
+    int statusWidth = 0, titleWidth = 0, titleRoom = 0;
+    RECT label{}, client{};
+    form->ShredderObj->SetOnStartingFileOverwritePass([&](TShredder*, const std::wstring&, int32_t, int32_t) {
+      status = form->lbl1->GetLabelText();
+      statusWidth = form->lbl1->TextWidth(status);
+      label = RectInParent(form->lbl1->Handle());
+      GetClientRect(form->Handle(), &client);
+      const HWND progress = GetActiveWindow();
+      title = WindowText(progress);
+      // The caption of a tool window is drawn in the small caption font, inside the frame.
+      NONCLIENTMETRICSW metrics{};
+      metrics.cbSize = sizeof(metrics);
+      SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+      const TGdiObject font(CreateFontIndirectW(&metrics.lfSmCaptionFont));
+      const HDC dc = GetDC(progress);
+      const HGDIOBJ old = SelectObject(dc, font.Get());
+      SIZE size{};
+      GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
+      SelectObject(dc, old);
+      ReleaseDC(progress, dc);
+      titleWidth = size.cx;
+      RECT window{};
+      GetWindowRect(progress, &window);
+      titleRoom = window.right - window.left - 2 * GetSystemMetrics(SM_CXFRAME);
+    });
+    TModalCloser closer(L"Information");
+    RunConfirmed(*form);
+    EXPECT_TRUE(status.starts_with(L"Item 1 of 1 - Wipe file/folder: S:\\")) << status.c_str();
+    EXPECT_TRUE(status.ends_with(L"\\" + std::wstring(name))) << status.c_str();
+    EXPECT_NE(status.find(L"\u2026"), std::wstring::npos) << "the folders give way";
+    EXPECT_LE(statusWidth, label.right - label.left);
+    EXPECT_LE(label.right, client.right) << "the status line stays inside the window";
+    // The folders give way; where not even the drive fits beside the name, they are left out.
+    if (title != std::wstring(name) + L" - Shredding (Zeros pass 1/1)") {
+      EXPECT_TRUE(title.starts_with(std::wstring(name) + L" (S:\\")) << title.c_str();
+      EXPECT_TRUE(title.ends_with(L") - Shredding (Zeros pass 1/1)")) << title.c_str();
+      EXPECT_NE(title.find(L"\u2026"), std::wstring::npos) << title.c_str();
+    }
+    EXPECT_LE(titleWidth, titleRoom) << title.c_str();
+  }
 }
 
 TEST_F(ShredRun, BreakFinishesTheRunThenEndsTheProgramWithoutTheMessage) {

@@ -94,6 +94,28 @@ size_t VelTitlePathStart(const std::wstring& title) {
   return std::wstring::npos;
 }
 
+std::wstring VelProgressCaption(const std::wstring& title, int room,
+                                const std::function<int(const std::wstring&)>& width) {
+  const size_t pathStart = VelTitlePathStart(title);
+  if (pathStart == std::wstring::npos) return title;
+  const std::wstring path = title.substr(pathStart);
+  // A folder named with a backslash at its end keeps it with its name.
+  const size_t last = path.size() > 1 ? path.rfind(L'\\', path.size() - 2) : std::wstring::npos;
+  if (last == std::wstring::npos) return title;
+  const std::wstring name = path.substr(last + 1);
+  // The folder without its closing backslash, but for a drive's root ("C:\").
+  const bool root = last > 0 && path[last - 1] == L':';
+  const std::wstring folder = path.substr(0, root ? last + 1 : last);
+  std::wstring operation = title.substr(0, pathStart);
+  while (!operation.empty() && operation.back() == L' ') operation.pop_back();
+  const std::wstring tail = L") - " + operation;
+  const std::wstring shown =
+      VelFitPath(name + L" (", folder, room, [&](const std::wstring& text) { return width(text + tail); }) + tail;
+  // Where not even the folder's root fits, the folder is left out; what does not fit then is cut at
+  // its end by the system, the name first being kept.
+  return width(shown) <= room ? shown : name + L" - " + operation;
+}
+
 TVelProgressDialog::TVelProgressDialog(TComponent* owner) : TVelForm(owner) {
   BuildLayout(ProgressLayout);
   pnlStatusText = Find<TPanel>(L"pnlStatusText");
@@ -176,9 +198,7 @@ void TVelProgressDialog::SetProgressTitle(const std::wstring& title) {
   RECT window{};
   GetWindowRect(Handle(), &window);
   const int room = (window.right - window.left) - 2 * GetSystemMetrics(SM_CXFRAME) - ScaledX(8);
-  SetTitle(pathStart == std::wstring::npos
-               ? shown
-               : VelFitPath(shown.substr(0, pathStart), shown.substr(pathStart), room, width));
+  SetTitle(VelProgressCaption(shown, room, width));
   SelectObject(dc, old);
   ReleaseDC(Handle(), dc);
 }

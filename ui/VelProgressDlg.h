@@ -29,6 +29,16 @@ std::wstring VelTimeRemainingText(double elapsedDays, int64_t done, int64_t rema
 // drive ("X:\") or share ("\\"); npos when it names none.
 size_t VelTitlePathStart(const std::wstring& title);
 
+// An operation's title ("Shredding (Zeros pass 1/3) C:\Users\me\report.docx") as a window's caption:
+// the file's name first, then its folder in brackets, then what is done to it ("report.docx
+// (C:\Users\me) - Shredding (Zeros pass 1/3)"). Where that is wider than the room, as the width
+// function measures texts, the folder loses characters of its middle (VelFitPath), so that the name
+// and the operation stay whole; where even its root does not fit, it is left out ("report.docx -
+// Shredding (Zeros pass 1/3)"), and the system cuts the end of what is still too wide. A title that
+// names no path is returned as it is.
+std::wstring VelProgressCaption(const std::wstring& title, int room,
+                                const std::function<int(const std::wstring&)>& width);
+
 class TVelProgressDialog : public TVelForm, public IShredProgress {
 public:
   explicit TVelProgressDialog(TComponent* owner = nullptr);
@@ -92,8 +102,8 @@ public:
   void SetIndeterminateUpdate(int32_t value) { pgbIndeterminate->SetMarqueeUpdate(value); }
 
   // What the engine tells and asks the window.
-  // The title with its path in its long form (the engine may name a file by its short one), shortened
-  // in the middle to fit the window's caption.
+  // The title with its path in its long form (the engine may name a file by its short one), as
+  // VelProgressCaption puts it for the window's caption.
   void SetProgressTitle(const std::wstring& title) override;
   // A new range: the estimate measures the time from here on.
   void SetProgressBounds(int64_t min, int64_t max) override;

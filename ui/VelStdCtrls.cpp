@@ -76,6 +76,59 @@ std::wstring TVelPathLabel::GetLabelText() {
                     [this](const std::wstring& t) { return TextWidth(t); });
 }
 
+namespace {
+
+// How far in from the list's edges an item's text is drawn, as the system's lists draw theirs.
+constexpr int ItemMargin = 2;
+
+// The item's text cut to the room, measured in the device context's font.
+std::wstring FittedItem(HDC dc, const std::wstring& text, int room) {
+  return VelFitPath(L"", text, room, [dc](const std::wstring& t) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &size);
+    return static_cast<int>(size.cx);
+  });
+}
+
+}  // namespace
+
+void TVelPathListBox::CreateParams(TCreateParams& params) {
+  TListBox::CreateParams(params);
+  // Drawn here, the strings kept by the list.
+  params.Style = (params.Style & ~WS_HSCROLL) | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
+}
+
+std::wstring TVelPathListBox::ShownItem(int index) {
+  const HDC dc = GetDC(Handle());
+  const HGDIOBJ old = Font() ? SelectObject(dc, Font()) : nullptr;
+  const std::wstring shown = FittedItem(dc, Item(index), ClientWidth() - 2 * ItemMargin);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(Handle(), dc);
+  return shown;
+}
+
+void TVelPathListBox::DrawItem(const DRAWITEMSTRUCT& item) {
+  const HDC dc = item.hDC;
+  // Only the focus moved: its rectangle is drawn in exclusive-or, so drawing it again takes it away.
+  if (item.itemAction == ODA_FOCUS) {
+    DrawFocusRect(dc, &item.rcItem);
+    return;
+  }
+  const bool selected = item.itemState & ODS_SELECTED;
+  FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (item.itemID != static_cast<UINT>(-1)) {
+    const HGDIOBJ old = Font() ? SelectObject(dc, Font()) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(!Enabled() ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT text = item.rcItem;
+    InflateRect(&text, -ItemMargin, 0);
+    const std::wstring shown = FittedItem(dc, Item(static_cast<int>(item.itemID)), text.right - text.left);
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (old) SelectObject(dc, old);
+  }
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);
+}
+
 std::wstring TVelTruncatingLabel::GetLabelText() {
   std::wstring text = Caption();
   const int width = Width();

@@ -43,6 +43,20 @@ private:
   size_t FPathStart = 0;
 };
 
+// A list of paths that draws each one cut to the list's width by VelFitPath, so that its drive and its
+// name stay in view; the items themselves stay whole. It needs no scrolling sideways.
+class TVelPathListBox : public TListBox {
+public:
+  using TListBox::TListBox;
+
+  // The item as it is drawn at the list's present width.
+  std::wstring ShownItem(int index);
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void DrawItem(const DRAWITEMSTRUCT& item) override;
+};
+
 // Empties the panel's caption and takes away its inner and outer bevel, so that it only holds
 // other controls.
 void VelClearPanel(TPanel& panel);
