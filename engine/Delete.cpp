@@ -170,7 +170,7 @@ std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std
   });
 }
 
-TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
+TShredResult TShredder::DeleteFileOrDir(const std::wstring& given, const std::wstring& longForm) {
   TOperationScope operation(*this);
   FOutcome.Reason.clear();
   FOutcome.LeftAs.clear();
@@ -195,7 +195,8 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
     }
 
     const std::wstring current =
-        WipeName(name, [](const std::wstring& from, const std::wstring& to) { return MoveFileW(from.c_str(), to.c_str()); });
+        WipeName(name, longForm,
+                 [](const std::wstring& from, const std::wstring& to) { return MoveFileW(from.c_str(), to.c_str()); });
     const DWORD attributes = GetFileAttributesW(current.c_str());
     // Attributes that cannot be read count as a folder: the walk of a missing folder is empty and
     // its removal fails, which is the error a missing item deserves.
@@ -214,10 +215,12 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given) {
 // cost of every file in a large folder. The names tried, and their order, are those that a look first
 // would give; so the item's own name counts as taken, as a look would find the item itself. Failed
 // renames are no errors: the item goes on under the name it has.
-std::wstring TShredder::WipeName(const std::wstring& name, const TMoveItem& move) {
+std::wstring TShredder::WipeName(const std::wstring& name, const std::wstring& longForm, const TMoveItem& move) {
   const std::wstring folder = FolderOf(name);
   const std::wstring own = name.substr(folder.size());
-  NoteNameToSweep(folder, own);
+  // The sweep takes the name that the entry holds: a short name is the system's answer for it, which
+  // a FAT folder keeps in one slot beside the long name's, and which sorts elsewhere in an index.
+  NoteNameToSweep(folder, longForm.empty() ? own : longForm.substr(FolderOf(longForm).size()));
   // The names below are the step's own: each is moved to, and looked for, as it is written.
   const TExactFolder exact(folder, HostFormOfFolder(folder));
   const std::wstring randomName = FirstFreeRandomName(own, [&](const std::wstring& candidate) {
@@ -241,13 +244,14 @@ std::wstring TShredder::WipeName(const std::wstring& name, const TMoveItem& move
   return move(longPath, named) ? folder + namedOwn : folder + longOwn;
 }
 
-TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, TFileHandle file) {
+TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, const std::wstring& longForm, TFileHandle file) {
   FOutcome.Reason.clear();
   FOutcome.LeftAs.clear();
   const std::wstring name = ItemLongForm(given);
   std::wstring current = name;
   try {
-    current = WipeName(name, [&](const std::wstring&, const std::wstring& to) { return RenameOpenFile(file.Get(), to); });
+    current =
+        WipeName(name, longForm, [&](const std::wstring&, const std::wstring& to) { return RenameOpenFile(file.Get(), to); });
     EmptyAndStamp(file.Get());
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;

@@ -95,7 +95,7 @@ TShredResult TShredder::DestroyClearedItem(const std::wstring& itemname, bool is
   // The named streams first: a file whose streams were not all overwritten is kept, as it is when its
   // main stream was not.
   if (const TShredResult streams = OverwriteStreams(itemname, silent); streams != srSuccess) return streams;
-  return OverwriteItem(file, quickShred, silent, nullptr, overwriteOnly);
+  return OverwriteItem(file, quickShred, silent, nullptr, overwriteOnly, itemname);
 }
 
 TShredResult TShredder::OverwriteStreams(const std::wstring& itemname, bool silent) {

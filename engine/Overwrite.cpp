@@ -416,7 +416,7 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
 }
 
 TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred, bool silent,
-                                      IShredProgress* progressDlg, bool overwriteOnly) {
+                                      IShredProgress* progressDlg, bool overwriteOnly, const std::wstring& longForm) {
   TOperationScope operation(*this);
   FOutcome.Reason.clear();
   const std::wstring itemname = ItemLongForm(name);
@@ -437,10 +437,10 @@ TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred,
     const std::wstring overwriteReason = FOutcome.Reason;
     // Its result is not the item's.
     if (target.File && target.Deletable) {
-      DeleteOverwrittenFile(itemname, std::move(target.File));
+      DeleteOverwrittenFile(itemname, longForm, std::move(target.File));
     } else {
       target.File.Reset();
-      DeleteFileOrDir(itemname);
+      DeleteFileOrDir(itemname, longForm);
     }
     // The overwrite's own reason comes first; after a successful overwrite the deletion's stays.
     if (!overwriteReason.empty()) FOutcome.Reason = overwriteReason;

@@ -326,9 +326,11 @@ public:
   TNameSweepResult SweepNames();
 
   // --- Building blocks (public so that hosts and tests can reach them) -------------------
+  // longForm: where itemname is a short form of the item, its long form, whose last name is the one
+  // that the item's entry holds and that the name sweep takes.
   TShredResult OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent,
-                             IShredProgress* progressDlg, bool overwriteOnly);
-  TShredResult DeleteFileOrDir(const std::wstring& name);
+                             IShredProgress* progressDlg, bool overwriteOnly, const std::wstring& longForm = {});
+  TShredResult DeleteFileOrDir(const std::wstring& name, const std::wstring& longForm = {});
   std::wstring GenerateRandomName(const std::wstring& folder, const std::wstring& name);
   TShredResult DestroyDir(const std::wstring& folder, bool silent);
   TShredResult OverwriteDirFileSlacks(const std::wstring& dir, IShredProgress* progressDlg,
@@ -446,11 +448,13 @@ private:
   using TMoveItem = std::function<bool(const std::wstring& from, const std::wstring& to)>;
   // Renames the item to a random name of its length, then through a long name to a free one-letter
   // name, so that no directory entry keeps its old name; the name it ends under (failed renames leave it).
-  std::wstring WipeName(const std::wstring& name, const TMoveItem& move);
+  // The name noted for the sweep is the last name of longForm where one is given (the item's long
+  // form, where name is a short one).
+  std::wstring WipeName(const std::wstring& name, const std::wstring& longForm, const TMoveItem& move);
   // The deletion step for a file that is still open from its overwrite, with the right to delete it:
   // renamed, emptied, stamped and deleted through that handle, so that no other file can take its name
   // between the steps.
-  TShredResult DeleteOverwrittenFile(const std::wstring& name, TFileHandle file);
+  TShredResult DeleteOverwrittenFile(const std::wstring& name, const std::wstring& longForm, TFileHandle file);
   // DeleteFolderWithEntries for a folder that the deletion step renamed from its name: a folder that
   // stays gets its name back.
   TShredResult DeleteFolderKeepingItsName(const std::wstring& folder, const std::wstring& name);

@@ -75,6 +75,25 @@ case_large() {
   done
 }
 
+# A folder as a person keeps it: each shredded file lies between two that stay, so that each name
+# leaves a gap of its own in a FAT folder, with names of one slot to twenty (a short name, a long
+# one, a Unicode one), and a 3-deep tree of folders in it, with a file in the deepest, shredded as one
+# item. Files are shredded under their short names, and the sweep must take their long ones.
+case_documents() {
+  mkdir -p "$mnt/Documents/QZdocTreeA/QZdocTreeB/QZdocTreeC"
+  local n=0 length
+  for length in 5 12 13 14 26 27 40 64 100 150 200 240; do
+    n=$((n + 1))
+    add_kept Documents "kept $n.txt"
+    add_gone Documents "$(pad "QZd$n-" "$length")"
+  done
+  add_gone Documents/QZdocTreeA/QZdocTreeB/QZdocTreeC 'QZdoc Überweisung файл 文件 😀.pdf'
+  grep -v '^X:\\Documents\\QZdocTreeA\\' "$WORK/items" > "$WORK/items.other"
+  { cat "$WORK/items.other"; printf 'X:\\Documents\\QZdocTreeA\n'; } > "$WORK/items"
+  printf '%s\n' QZdocTreeA QZdocTreeB QZdocTreeC >> "$WORK/gone"
+  add_kept Documents "zz kept last.txt"
+}
+
 snapshot() { (cd "$mnt" && tr '\n' '\0' < "$WORK/kept" | xargs -0 -r md5sum); }
 
 # left_on_fat FS: writes to $WORK/left what the FAT32 or exFAT image keeps of the shredded names, as
@@ -161,7 +180,7 @@ run_case() {
 #   about one block's worth of entries before each shredded name, not every block of the folder.
 # Anywhere else (the freed file records, the rest of the index blocks, those of the destroyed folders
 # above all) no name may stay.
-for row in "folder folder-record" "tree" "lengths folder-record" "unicode folder-record" "middle folder-record index-end" \
+for row in "folder folder-record" "tree" "documents folder-record" "lengths folder-record" "unicode folder-record" "middle folder-record index-end" \
             "large folder-record index index-end"; do
   read -r case allowed <<<"$row"
   run_case ntfs $case no-sweep
@@ -183,7 +202,7 @@ echo "  (ext4: the journal keeps copies of the folder's blocks as they were, whi
 # that it sweeps a FAT drive: what it leaves is shown, not judged.
 for fs in fat32 exfat; do
   if ! can_mount $fs; then echo "$fs: not run, this machine cannot mount it: $CANNOT_MOUNT"; continue; fi
-  run_case $fs folder+tree+lengths+unicode+middle sweep
+  run_case $fs folder+tree+lengths+unicode+middle+documents sweep
   if [ $fs = exfat ]; then
     echo "  (exfat: Wine calls the drive NTFS, so the sweep does not size its names to FAT's slots)"
   elif [ -s "$WORK/left" ]; then
