@@ -216,7 +216,7 @@ void TShredder::DestroyRegKey(const std::wstring& key) {
   const TRootPrefix* prefix = FindRootPrefix(key);
   // Without a root the key would land below HKEY_CURRENT_USER by default: refuse it.
   if (!prefix) {
-    NoteFailure(L"%1 does not begin with one of HKCR\\, HKCU\\, HKLM\\, HKU\\, HKCC\\ or HKDD\\; it was left alone",
+    FOutcome.NoteFailure(L"%1 does not begin with one of HKCR\\, HKCU\\, HKLM\\, HKU\\, HKCC\\ or HKDD\\; it was left alone",
                 key);
     return;
   }
@@ -225,11 +225,11 @@ void TShredder::DestroyRegKey(const std::wstring& key) {
   while (!path.empty() && path.back() == L'\\') path.pop_back();
   // An empty path names the root itself, and deleting it would wipe the whole root.
   if (path.empty()) {
-    NoteFailure(L"%1 names a whole root, which is never destroyed", key);
+    FOutcome.NoteFailure(L"%1 names a whole root, which is never destroyed", key);
     return;
   }
   TRegKeyFailure failure;
   DestroyKeyTree(*this, prefix->Root, path, prefix->Prefix + path, failure, FOutcome.Registry);
-  if (failure.Text) NoteFailure(failure.Text, failure.Key, static_cast<unsigned long>(failure.Error));
+  if (failure.Text) FOutcome.NoteFailure(failure.Text, failure.Key, static_cast<unsigned long>(failure.Error));
   operation.Ends(!failure.Text);
 }

@@ -58,6 +58,11 @@ struct TShredOutcome {
   std::vector<std::wstring> Warnings;
   TRegistryCounts Registry;
 
+  // Records why the operation failed: the text (translated, "%1" the path), then the reason given, or
+  // the system's text of the error code.
+  void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
+  void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
+
   // Whether every item overwrite went through and was read back as written (and there was one).
   bool Verified() const { return Counts.Verified > 0 && Counts.Unverified == 0; }
   // Where that verification read from: "drive" (past the system's cache) or "cache" (one file or more

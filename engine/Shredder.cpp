@@ -93,8 +93,8 @@ void TShredder::Pump() {
 
 int32_t TShredder::PassCount() const {
   // A method outside the table has no count of its own, like the methods that repeat one pass.
-  const int32_t fixed = FIntMethod < ShredMethodCount ? ShredMethodPasses[FIntMethod] : -1;
-  return fixed < 0 ? FIntPasses : fixed;
+  const int32_t fixed = FSettings.IntMethod < ShredMethodCount ? ShredMethodPasses[FSettings.IntMethod] : -1;
+  return fixed < 0 ? FSettings.IntPasses : fixed;
 }
 
 bool TShredder::GenerateOverwriteData(int32_t passNumber, TShredBlock& block) {
@@ -110,7 +110,7 @@ bool TShredder::GenerateOverwriteData(int32_t passNumber, TShredBlock& block, si
   }
   const size_t used = std::min(bytesUsed, block.size());
   // A method the table does not know still writes every byte, and unpredictably.
-  const TShredMethodName* row = ShredMethodRow(FIntMethod);
+  const TShredMethodName* row = ShredMethodRow(FSettings.IntMethod);
   (row ? row->Filler : TShredFillers::Pseudorandom)(*this, block, used, passNumber);
   return generatedOK;
 }

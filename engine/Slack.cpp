@@ -70,14 +70,14 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterS
   const TFileHandle file(CreateFileW(filename.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file) {
-    NoteFailure(L"Cannot open %1 to overwrite its slack space", filename, GetLastError());
+    FOutcome.NoteFailure(L"Cannot open %1 to overwrite its slack space", filename, GetLastError());
     return false;
   }
   // Declared after the handle, so the times are put back before it closes.
   const TFileTimesKeeper times(file.Get());
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.Get(), &size)) {
-    NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
+    FOutcome.NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
     return false;
   }
   TShredBlock block(clusterSize);
@@ -89,24 +89,24 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterS
   for (int32_t pass = 1; pass <= passCount && ok; ++pass) {
     // Only the slack's part of the block is filled; the random sequence goes on as for a whole block.
     if (!GenerateOverwriteData(pass, block, slackLength)) {
-      NoteFailure(L"No pass data to overwrite the slack space of %1 with", filename);
+      FOutcome.NoteFailure(L"No pass data to overwrite the slack space of %1 with", filename);
       ok = false;
     } else if (slackLength != 0) {  // a file that fills its last cluster has no slack to write
       DWORD written = 0;
       if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN) ||
           !WriteFile(file.Get(), block.data(), slackLength, &written, nullptr) || written != slackLength) {
-        NoteFailure(L"Cannot write the slack space of %1", filename, GetLastError());
+        FOutcome.NoteFailure(L"Cannot write the slack space of %1", filename, GetLastError());
         ok = false;
       } else if (!FlushFileBuffers(file.Get())) {
         // Write-through is not honoured everywhere: the flush makes the pass reach the disk.
-        NoteFailure(L"Cannot flush %1 to the disk", filename, GetLastError());
+        FOutcome.NoteFailure(L"Cannot flush %1 to the disk", filename, GetLastError());
         ok = false;
       }
     }
   }
   // Also after a failed pass: whatever a pass appended goes again.
   if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get())) {
-    NoteFailure(L"Cannot cut %1 back to its length", filename, GetLastError());
+    FOutcome.NoteFailure(L"Cannot cut %1 back to its length", filename, GetLastError());
     ok = false;
   }
   return ok;
@@ -124,23 +124,23 @@ bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD at
     // A file that fills its last cluster and has archive alone is not changed at all.
     changes = was.SlackEnd != was.Length || attributes != FILE_ATTRIBUTE_ARCHIVE;
     if (!was.Identity.Known || (changes && !TailCheckOf(query.Get(), was.Length, was.TailCheck))) {
-      NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
+      FOutcome.NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
       return false;
     }
   }
   if (changes && !journal.Record(was)) {
     const DWORD error = GetLastError();
     if (journal.Folder().empty())
-      NoteFailure(L"Cannot create a temporary folder in %1", journal.Root(), error);
+      FOutcome.NoteFailure(L"Cannot create a temporary folder in %1", journal.Root(), error);
     else
-      NoteFailure(L"Cannot write the slack journal in %1", journal.Folder(), error);
+      FOutcome.NoteFailure(L"Cannot write the slack journal in %1", journal.Folder(), error);
     return false;
   }
   bool ok = false;
   {
     const TWritableAttributes writable(filename, attributes);
     if (!writable.Changed())
-      NoteFailure(L"Cannot change the attributes of %1", filename, GetLastError());
+      FOutcome.NoteFailure(L"Cannot change the attributes of %1", filename, GetLastError());
     else
       ok = OverwriteSlackOf(filename, clusterSize);
   }  // the attributes are back before the entry goes
@@ -154,14 +154,14 @@ bool TShredder::OverwriteFileSlack(const std::wstring& given) {
   const std::wstring filename = ItemLongForm(given);
   const DWORD attributes = GetFileAttributesW(filename.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    NoteFailure(L"Cannot read the attributes of %1", filename, GetLastError());
+    FOutcome.NoteFailure(L"Cannot read the attributes of %1", filename, GetLastError());
     return operation.Ends(false);
   }
   switch (LinkKindOf(filename)) {
     case TLinkKind::Link:  // a link has no slack of its own, and its target is not the item
       return operation.Ends(true);
     case TLinkKind::Disguised:
-      NoteFailure(DisguisedLinkText, filename);
+      FOutcome.NoteFailure(DisguisedLinkText, filename);
       return operation.Ends(false);
     case TLinkKind::None: break;
   }
@@ -174,10 +174,10 @@ bool TShredder::OverwriteFileSlack(const std::wstring& given) {
     TSlackJournal journal(root);
     return operation.Ends(OverwriteJournaledSlackOf(filename, attributes, journal));
   } catch (const std::exception& e) {  // a host's data handler that threw, or no memory for the block
-    NoteFailure(L"Cannot overwrite the slack space of %1", filename, ExceptionText(e));
+    FOutcome.NoteFailure(L"Cannot overwrite the slack space of %1", filename, ExceptionText(e));
     return operation.Ends(false);
   } catch (...) {
-    NoteFailure(L"Cannot overwrite the slack space of %1", filename);
+    FOutcome.NoteFailure(L"Cannot overwrite the slack space of %1", filename);
     return operation.Ends(false);
   }
 }
@@ -246,10 +246,10 @@ TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent)
     return operation.Ends(srUserCancel);
   } catch (const std::exception& e) {
     // Only a host's cancel handler can throw here; its cancel is a cancel, anything else an error.
-    NoteFailure(L"Cannot overwrite the slack space on %1", root, ExceptionText(e));
+    FOutcome.NoteFailure(L"Cannot overwrite the slack space on %1", root, ExceptionText(e));
     return operation.Ends(srError);
   } catch (...) {
-    NoteFailure(L"Cannot overwrite the slack space on %1", root);
+    FOutcome.NoteFailure(L"Cannot overwrite the slack space on %1", root);
     return operation.Ends(srError);
   }
 }
