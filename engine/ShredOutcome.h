@@ -42,6 +42,13 @@ struct TRegistryCounts {
   int64_t Keys = 0;
   int64_t Values = 0;
   int64_t Links = 0;
+
+  TRegistryCounts& operator+=(const TRegistryCounts& other) {
+    Keys += other.Keys;
+    Values += other.Values;
+    Links += other.Links;
+    return *this;
+  }
 };
 
 // The outcome of a public operation, from its start to its end, with the operations it called.

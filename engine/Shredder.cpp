@@ -1,4 +1,5 @@
-// The engine's settings and the data that each pass of each method writes.
+// The engine's settings, the data that each pass of each method writes, and the operations that are
+// classes of their own, handed on.
 #include "engine/Shredder.h"
 
 #include <windows.h>
@@ -6,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/OperationContext.h"
+#include "engine/RegKeyDestruction.h"
 #include "engine/ShredMethods.h"
 #include "util/Random.h"
 
@@ -89,6 +92,25 @@ std::unique_ptr<IShredProgress> TShredder::ShowProgress(bool silent, TProgressKi
 
 void TShredder::Pump() {
   if (FDisplay.Pump) FDisplay.Pump();
+}
+
+void TShredder::DestroyRegKey(const std::wstring& key) {
+  TOperationScope operation(*this);
+  const TOperationContext context(*this);
+  TRegKeyDestruction destruction(context);
+  // What the destruction did is kept also when the registry refused a write and it threw.
+  const auto take = [this](const TShredOutcome& done) {
+    FOutcome.Reason = done.Reason;
+    FOutcome.Registry += done.Registry;
+  };
+  try {
+    const TShredOutcome done = destruction.Run(key);
+    take(done);
+    operation.Ends(done.Result);
+  } catch (...) {
+    take(destruction.Done());
+    throw;
+  }
 }
 
 int32_t TShredder::PassCount() const {
