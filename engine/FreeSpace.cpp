@@ -20,6 +20,7 @@
 #include "engine/Removal.h"
 #include "engine/RunFolder.h"
 #include "engine/Shredder.h"
+#include "engine/SlackOverwrite.h"
 #include "engine/SlackJournal.h"
 #include "util/ItemPath.h"
 #include "util/Random.h"
@@ -328,8 +329,15 @@ bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run, bool filled) {
   const std::wstring mark = run.Folder + L"\\" + OwnerMarkName;
   const bool markCleared =
       !removed || !filled ||
-      Guarded([&] { return OverwriteSlackOf(mark, SlackClusterSizeOf(mark)); }, L"Cannot overwrite the slack space of %1",
-              mark) == srSuccess;
+      Guarded(
+          [&] {
+            const TOperationContext context(*this);
+            TSlackOverwrite slack(context);
+            if (slack.OverwriteSlackOf(mark, context.SlackClusterSizeOf(mark))) return true;
+            FOutcome.Reason = slack.Done().Reason;
+            return false;
+          },
+          L"Cannot overwrite the slack space of %1", mark) == srSuccess;
   run.Lock.Reset();
   if (!removed) return false;
   if (!RemoveRunFolder(run.Folder)) {

@@ -10,6 +10,7 @@
 #include "engine/OperationContext.h"
 #include "engine/RegKeyDestruction.h"
 #include "engine/ShredMethods.h"
+#include "engine/SlackOverwrite.h"
 #include "util/Random.h"
 
 namespace {
@@ -111,6 +112,41 @@ void TShredder::DestroyRegKey(const std::wstring& key) {
     take(destruction.Done());
     throw;
   }
+}
+
+bool TShredder::OverwriteFileSlack(const std::wstring& filename) {
+  TOperationScope operation(*this);
+  const TOperationContext context(*this);
+  TSlackOverwrite slack(context);
+  return operation.Ends(TakeSlackOutcome(slack.OverwriteFile(filename)) == srSuccess);
+}
+
+int32_t TShredder::CountFilesInDir(const std::wstring& dir) { return CountFilesInTree(dir); }
+
+TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredProgress* progressDlg,
+                                               std::vector<std::wstring>& failedList) {
+  TOperationScope operation(*this);
+  const TOperationContext context(*this);
+  TSlackOverwrite slack(context);
+  try {
+    return operation.Ends(TakeSlackOutcome(slack.OverwriteTree(dir, progressDlg, failedList)));
+  } catch (...) {  // a host's cancel handler that threw
+    TakeSlackOutcome(slack.Done());
+    throw;
+  }
+}
+
+TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent) {
+  TOperationScope operation(*this);
+  const TOperationContext context(*this);
+  TSlackOverwrite slack(context);
+  return operation.Ends(TakeSlackOutcome(slack.OverwriteDrive(driveLetter, silent)));
+}
+
+TShredResult TShredder::TakeSlackOutcome(const TShredOutcome& done) {
+  FOutcome.Reason = done.Reason;
+  FOutcome.Warnings = done.Warnings;
+  return done.Result;
 }
 
 int32_t TShredder::PassCount() const {

@@ -18,7 +18,6 @@
 #include "engine/Removal.h"
 #include "engine/ShredOutcome.h"
 #include "engine/ShredSettings.h"
-#include "engine/SlackJournal.h"
 #include "engine/Streams.h"
 
 // Named values for the flags of DestroyFileOrDir, DestroyDevice and OverwriteItem, so that a call with a
@@ -373,6 +372,8 @@ private:
   void TakeFreeRecords(TFreeSpaceRun& run);
   // Removes the run's fillers through the deletion step; false when one stays.
   bool RemoveFillers(TFreeSpaceRun& run);
+  // Takes over what a slack operation did; its result.
+  TShredResult TakeSlackOutcome(const TShredOutcome& done);
   // Runs a step of an operation: srSuccess or srError as it says (it notes its own failures), srUserCancel
   // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
   // for any other exception, foreign ones included.
@@ -404,13 +405,6 @@ private:
   // would lead to another item), with the short form of each folder asked once within the current
   // operation and none asked of a name that is its own.
   std::wstring ShortFormOf(const std::wstring& path);
-  // The slack passes of one file whose attributes allow writing, against clusters of the given size;
-  // false when they failed.
-  bool OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize);
-  // The slack of one file that is no link, with what it was written to the journal first and cleared
-  // once it is as it was again.
-  bool OverwriteJournaledSlackOf(const std::wstring& filename, DWORD attributes,
-                                 ShredderSupport::TSlackJournal& journal);
   // Destroys every file of the folder's tree; a failure ends the walk and is the result, except that
   // links that cannot be told from what they lead to, and entries whose names Windows cannot hold (with
   // a warning each), are left alone and the walk goes on. What keeps folders is noted in `keeping` (the
@@ -483,8 +477,6 @@ private:
   TShredOutcome FOutcome;
   TOverwriteCounts FTotals;
   int64_t FFreeSpaceReserve = 0;
-  // The journal of the slack walk that is going on (owned by the walk); null outside one.
-  ShredderSupport::TSlackJournal* FSlackJournal = nullptr;
   int FOperationDepth = 0;
   bool FNameSweep = true;
   // What is noted for the sweep of one folder.
