@@ -40,8 +40,9 @@ public:
     ::CheckForUserCancel(FShredder, ownDlg, progressDlg, userCancelled);
   }
 
-  // Passes of a run, and the data of one (see TShredder::GenerateOverwriteData).
-  int32_t PassCount() const { return FShredder.PassCount(); }
+  // Passes of a run with the operation's settings, and the data of one (see
+  // TShredder::GenerateOverwriteData).
+  int32_t PassCount() const { return PassCountOf(FSettings); }
   bool GenerateOverwriteData(int32_t passNumber, TShredBlock& block, size_t bytesUsed) const {
     return FShredder.GenerateOverwriteData(passNumber, block, bytesUsed);
   }

@@ -149,11 +149,13 @@ TShredResult TShredder::TakeSlackOutcome(const TShredOutcome& done) {
   return done.Result;
 }
 
-int32_t TShredder::PassCount() const {
+int32_t PassCountOf(const TShredSettings& settings) {
   // A method outside the table has no count of its own, like the methods that repeat one pass.
-  const int32_t fixed = FSettings.IntMethod < ShredMethodCount ? ShredMethodPasses[FSettings.IntMethod] : -1;
-  return fixed < 0 ? FSettings.IntPasses : fixed;
+  const int32_t fixed = settings.IntMethod < ShredMethodCount ? ShredMethodPasses[settings.IntMethod] : -1;
+  return fixed < 0 ? settings.IntPasses : fixed;
 }
+
+int32_t TShredder::PassCount() const { return PassCountOf(FSettings); }
 
 bool TShredder::GenerateOverwriteData(int32_t passNumber, TShredBlock& block) {
   return GenerateOverwriteData(passNumber, block, block.size());

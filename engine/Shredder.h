@@ -102,6 +102,8 @@ using TNotifyRegKeyOverwritten = std::function<void(TShredder* Sender, const std
 
 // Passes per method; a negative entry means "IntPasses". Read from the methods' table (ShredMethods.h).
 extern const std::array<int32_t, ShredMethodCount> ShredMethodPasses;
+// Passes of a run with these settings: the method's own count, or IntPasses.
+int32_t PassCountOf(const TShredSettings& settings);
 
 // Title of a method, from the string table.
 std::wstring ShredMethodTitle(TShredMethod method);
