@@ -184,12 +184,12 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given, const std::ws
           return operation.Ends(RemovalResultOf(removal, L"Cannot remove the link %1", name));
         // The system opens what the link leads to when asked for the link (Wine).
         FOutcome.LeftAs = ItemDisplayForm(name);
-        NoteFailure(L"The link %1 cannot be removed without touching what it leads to; it was left alone", name);
+        FOutcome.NoteFailure(L"The link %1 cannot be removed without touching what it leads to; it was left alone", name);
         return operation.Ends(srError);
       }
       case TLinkKind::Disguised:
         FOutcome.LeftAs = ItemDisplayForm(name);
-        NoteFailure(DisguisedLinkText, name);
+        FOutcome.NoteFailure(DisguisedLinkText, name);
         return operation.Ends(srError);
       case TLinkKind::None: break;
     }
@@ -204,7 +204,7 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given, const std::ws
       return operation.Ends(DeleteFolderKeepingItsName(current, name));
     return operation.Ends(EmptyStampAndDelete(current));
   } catch (const std::exception& e) {
-    NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
+    FOutcome.NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
     FOutcome.LeftAs = ItemDisplayForm(name);
     return operation.Ends(srError);
   }
@@ -261,7 +261,7 @@ TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, const s
     SetLastError(error);
     return RemovalResult(accepted, L"Cannot delete %1", current, current != name);
   } catch (const std::exception& e) {
-    NoteFailure(L"Cannot delete %1", current, ExceptionText(e));
+    FOutcome.NoteFailure(L"Cannot delete %1", current, ExceptionText(e));
     FOutcome.LeftAs = ItemDisplayForm(current);
     return srError;
   }
@@ -302,7 +302,7 @@ TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
 }
 
 TShredResult TShredder::EmptyStampAndDelete(const std::wstring& file) {
-  const TRemovalRules rules{.OtherNames = FShredHardLinks};
+  const TRemovalRules rules{.OtherNames = FSettings.ShredHardLinks};
   TRemoval removal;
   {
     // Opened alone to be emptied; where another program holds the file it is still removed, as far as
@@ -322,10 +322,10 @@ TShredResult TShredder::RemovalResultOf(const TRemoval& removal, const std::wstr
                                         const std::wstring& path) {
   switch (removal.Outcome) {
     case TRemovalOutcome::Removed: return StillThere(path);
-    case TRemovalOutcome::CannotTell: NoteFailure(DisguisedLinkText, path); break;
+    case TRemovalOutcome::CannotTell: FOutcome.NoteFailure(DisguisedLinkText, path); break;
     case TRemovalOutcome::OtherNames: FOutcome.Reason = HardLinksReason(path, removal.Names - 1); break;
     case TRemovalOutcome::Failed:
-    case TRemovalOutcome::NotOwned: NoteFailure(failureText, path, removal.Error); break;
+    case TRemovalOutcome::NotOwned: FOutcome.NoteFailure(failureText, path, removal.Error); break;
   }
   FOutcome.LeftAs = ItemDisplayForm(path);
   return srError;
@@ -334,7 +334,7 @@ TShredResult TShredder::RemovalResultOf(const TRemoval& removal, const std::wstr
 TShredResult TShredder::RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path,
                                       bool ownName) {
   if (!accepted) {
-    NoteFailure(failureText, path, GetLastError());
+    FOutcome.NoteFailure(failureText, path, GetLastError());
     FOutcome.LeftAs = ItemDisplayForm(path);
     return srError;
   }
@@ -351,7 +351,7 @@ TShredResult TShredder::StillThere(const std::wstring& path, bool ownName) {
     lookup = TExactFolder(folder, HostFormOfFolder(folder)).PathOf(path.substr(folder.size()));
   }
   if (EntryGone(lookup)) return srSuccess;
-  NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
+  FOutcome.NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
   FOutcome.LeftAs = ItemDisplayForm(path);
   return srError;
 }

@@ -14,15 +14,6 @@
 
 using namespace ShredderSupport;
 
-void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why) {
-  FOutcome.Reason = VelFillPlaceholders(VelTranslateText(text), {ItemShownForm(path)});
-  if (!why.empty()) FOutcome.Reason += L": " + why;
-}
-
-void TShredder::NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error) {
-  NoteFailure(text, path, SystemErrorText(error));
-}
-
 std::wstring TShredder::DisguisedLinkReason(const std::wstring& path) {
   return VelFillPlaceholders(VelTranslateText(DisguisedLinkText), {ItemShownForm(path)});
 }
@@ -37,7 +28,7 @@ TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const
   const DWORD error = StartProgram(commandLine);
   if (error == ERROR_SUCCESS) return srSuccess;
   // The program did not run, so the item was not shredded: that is a failure, not a hand-over.
-  NoteFailure(L"Cannot start %1", commandLine, error);
+  FOutcome.NoteFailure(L"Cannot start %1", commandLine, error);
   return srError;
 }
 
@@ -53,7 +44,7 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
       FOutcome.Reason = VelTranslateText(NoSuchItemText);
     else
-      NoteFailure(L"Cannot read the attributes of %1", itemname, error);
+      FOutcome.NoteFailure(L"Cannot read the attributes of %1", itemname, error);
     return operation.Ends(srError);
   }
   const bool isFile = !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -61,7 +52,7 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
   // A plain file is asked whether it is a link, and how many names it has, by the handle of its
   // overwrite, before anything is written; attributes to clear and a program to hand it to need the
   // answers first.
-  const bool checkFirst = !isFile || (attributes & (InTheWay | FILE_ATTRIBUTE_REPARSE_POINT)) || !FFileDirUseInt;
+  const bool checkFirst = !isFile || (attributes & (InTheWay | FILE_ATTRIBUTE_REPARSE_POINT)) || !FSettings.FileDirUseInt;
   // A link's attributes are left as they are: on some systems changing them changes the target's.
   DWORD names = 0;
   bool cleared = false;
@@ -69,7 +60,7 @@ TShredResult TShredder::DestroyFileOrDir(const std::wstring& name, bool quickShr
     // So are those of a file with other names, which is left alone as a whole. The check above counts
     // them only where it opened the file (not for a reparse point that stands for no other name).
     if (isFile && names == 0) names = NameCountOf(itemname);
-    if (isFile && names > 1 && !FShredHardLinks) {
+    if (isFile && names > 1 && !FSettings.ShredHardLinks) {
       FOutcome.Reason = HardLinksReason(itemname, names - 1);
       return operation.Ends(srError);
     }
@@ -91,7 +82,7 @@ TShredResult TShredder::DestroyClearedItem(const std::wstring& itemname, bool is
   if (!isFile) return DestroyDir(itemname, silent);
   // From here on the file is handled under its short name; what a person is told names it by its long one.
   const std::wstring file = ShortFormOf(itemname);
-  if (!FFileDirUseInt) return HandToProgram(FExtFileExe, file);
+  if (!FSettings.FileDirUseInt) return HandToProgram(FSettings.ExtFileExe, file);
   // The named streams first: a file whose streams were not all overwritten is kept, as it is when its
   // main stream was not.
   if (const TShredResult streams = OverwriteStreams(itemname, silent); streams != srSuccess) return streams;
@@ -126,7 +117,7 @@ bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, boo
   TOperationScope operation(*this);
   FOutcome.Reason.clear();
   if (!IsDevice(itemname)) {
-    NoteFailure(L"%1 is not a device name", itemname);
+    FOutcome.NoteFailure(L"%1 is not a device name", itemname);
     FLastIntShredResult = srError;
     return operation.Ends(false);
   }
@@ -163,8 +154,8 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
   // A folder that is a link is removed as one; what it leads to is not the user's folder.
   if (LinkKindOf(folder) != TLinkKind::None) return operation.Ends(DeleteFileOrDir(folder));
 
-  const bool externalDirs = !FFileDirUseInt && !FExtDirExe.empty();
-  if (externalDirs && !FExtShredFilesThenDir) return operation.Ends(HandToProgram(FExtDirExe, ShortPathOrSelf(folder)));
+  const bool externalDirs = !FSettings.FileDirUseInt && !FSettings.ExtDirExe.empty();
+  if (externalDirs && !FSettings.ExtShredFilesThenDir) return operation.Ends(HandToProgram(FSettings.ExtDirExe, ShortPathOrSelf(folder)));
 
   // Links and entries left alone keep the folders that hold them, under their own names; the reason
   // names the first of them.
@@ -188,7 +179,7 @@ TShredResult TShredder::DestroyDir(const std::wstring& name, bool silent) {
       FOutcome.Reason = keptReason;
       FOutcome.LeftAs = ItemDisplayForm(dir);
     } else if (externalDirs) {
-      if (HandToProgram(FExtDirExe, ShortPathOrSelf(dir)) != srSuccess) result = srError;
+      if (HandToProgram(FSettings.ExtDirExe, ShortPathOrSelf(dir)) != srSuccess) result = srError;
     } else if (result = OverwriteStreams(dir, silent); result == srSuccess) {
       // The walk goes on after a failure; the start folder, last, decides the result.
       result = DeleteFileOrDir(dir);

@@ -16,9 +16,11 @@
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
+#include "engine/OperationContext.h"
 #include "engine/Removal.h"
 #include "engine/RunFolder.h"
 #include "engine/Shredder.h"
+#include "engine/SlackOverwrite.h"
 #include "engine/SlackJournal.h"
 #include "util/ItemPath.h"
 #include "util/Random.h"
@@ -122,17 +124,17 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
   const TShredFreeSpaceBlock& blank = blankBlockObj.BLANK_FREESPACE_BLOCK;
   // With no bytes to write, a filler would claim nothing however often it were written.
   if (blank.empty() && size > 0) {
-    NoteFailure(L"No blank block to create %1 with", fileName);
+    FOutcome.NoteFailure(L"No blank block to create %1 with", fileName);
     return operation.Ends(srError);
   }
   // Made new: a file of that name is not the run's (another name of somebody's file would be emptied).
   const TFileHandle file(CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file) {
-    NoteFailure(L"Cannot create %1", fileName, GetLastError());
+    FOutcome.NoteFailure(L"Cannot create %1", fileName, GetLastError());
     return operation.Ends(srError);
   }
-  int64_t blockSize = std::min<int64_t>(FIntFreeSpcFileCreationBlkSize, static_cast<int64_t>(blank.size()));
+  int64_t blockSize = std::min<int64_t>(FSettings.IntFreeSpcFileCreationBlkSize, static_cast<int64_t>(blank.size()));
   int64_t written = 0;
   // A write that the drive refuses does not end the file: smaller and smaller pieces go on, down to a
   // sector, so that the file takes the last room there is. It ends when even a sector is refused.
@@ -145,7 +147,7 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
     Pump();
     // A cancel ends the file, so the flag is always clear when it is handed over.
     bool userCancelled = false;
-    CheckForUserCancel(nullptr, progressDlg, userCancelled);
+    CheckForUserCancel(*this, nullptr, progressDlg, userCancelled);
   }
   return operation.Ends(srSuccess);
 }
@@ -186,7 +188,7 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
     if (CreateFreeSpaceFile(name, run.BlankBlock, size, run.Dialog) == srError) return false;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
-      NoteFailure(L"Cannot read the size of %1", name, GetLastError());
+      FOutcome.NoteFailure(L"Cannot read the size of %1", name, GetLastError());
       return false;
     }
     const int64_t made = (int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
@@ -194,7 +196,7 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
     // The passes reach the end of the last cluster; a filler that took the last room ends on a whole
     // cluster, so that they need no room that is not there.
     if (refused && made % cluster != 0 && !CutToWholeClusters(name, made - made % cluster)) return false;
-    CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
+    CheckForUserCancel(*this, nullptr, run.Dialog, run.UserCancelled);
     const TShredResult overwritten = OverwriteItem(name, ShredWholeItem, ShowNothing, run.Dialog, KeepAfterOverwrite);
     if (overwritten == srUserCancel) throw EUserCancel();
     if (overwritten == srError) return false;
@@ -206,7 +208,7 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
       const int64_t left = FreeSpace(run.Root);
       if (left < cluster) return true;
       if (made == 0) {
-        NoteFailure(L"%1 refuses every write although it reports free space: its free space could not be filled",
+        FOutcome.NoteFailure(L"%1 refuses every write although it reports free space: its free space could not be filled",
                     run.Root);
         return false;
       }
@@ -215,14 +217,14 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
       continue;
     }
     if (last) {
-      NoteFailure(L"%1 never refused a write: its free space could not be filled", run.Root);
+      FOutcome.NoteFailure(L"%1 never refused a write: its free space could not be filled", run.Root);
       return false;
     }
     const int64_t before = freeSpace;
     freeSpace = FreeSpace(run.Root);
     if (run.Dialog) run.Dialog->SetProgressPosition(run.FreeAtStart - freeSpace);
     Pump();
-    CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
+    CheckForUserCancel(*this, nullptr, run.Dialog, run.UserCancelled);
     if (freeSpace >= before) fillerSize = 0;
   }
 }
@@ -241,7 +243,7 @@ void TShredder::TakeFreeRecords(TFreeSpaceRun& run) {
     }
     if (k % RecordsPerCancelCheck == 0) {
       Pump();
-      CheckForUserCancel(nullptr, run.Dialog, run.UserCancelled);
+      CheckForUserCancel(*this, nullptr, run.Dialog, run.UserCancelled);
     }
   }
 }
@@ -278,12 +280,12 @@ bool TShredder::OpenFreeSpaceRun(TFreeSpaceRun& run) {
   FOutcome.Warnings.insert(FOutcome.Warnings.end(), leftAlone.begin(), leftAlone.end());
   run.Folder = CreateRunFolder(run.Root, FreeSpaceFolders);
   if (run.Folder.empty()) {  // a drive that is missing or read-only
-    NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
+    FOutcome.NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
     return false;
   }
   run.Lock = TakeRunLock(run.Folder);
   if (!run.Lock) {
-    NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
+    FOutcome.NoteFailure(L"Cannot create a temporary folder in %1", run.Root, GetLastError());
     RemoveRunFolder(run.Folder);
     return false;
   }
@@ -291,7 +293,7 @@ bool TShredder::OpenFreeSpaceRun(TFreeSpaceRun& run) {
 }
 
 bool TShredder::FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent) {
-  run.BlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FIntFreeSpcFileCreationBlkSize, 0), 0);
+  run.BlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FSettings.IntFreeSpcFileCreationBlkSize, 0), 0);
   const int64_t freeSpace = FreeSpace(run.Root);
   run.FreeAtStart = freeSpace;
   const std::unique_ptr<IShredProgress> dialog =
@@ -307,7 +309,7 @@ bool TShredder::FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent) {
   // small holes included, where new files of a size are given the large free extents first and
   // leave the small holes (where small deleted files lay) for last, which a file system that keeps
   // a reserve never hands out.
-  if (!FillFreeSpace(run, FreeSpaceFillerSize(freeSpace, FIntFreeSpcSmartFileSize, FIntFreeSpcFileSize)))
+  if (!FillFreeSpace(run, FreeSpaceFillerSize(freeSpace, FSettings.IntFreeSpcSmartFileSize, FSettings.IntFreeSpcFileSize)))
     return false;
   FFreeSpaceReserve = HeldInReserve(run.Root);
   if (!RemoveFillers(run) || !FillFreeSpace(run, 0)) return false;
@@ -327,12 +329,19 @@ bool TShredder::CloseFreeSpaceRun(TFreeSpaceRun& run, bool filled) {
   const std::wstring mark = run.Folder + L"\\" + OwnerMarkName;
   const bool markCleared =
       !removed || !filled ||
-      Guarded([&] { return OverwriteSlackOf(mark, SlackClusterSizeOf(mark)); }, L"Cannot overwrite the slack space of %1",
-              mark) == srSuccess;
+      Guarded(
+          [&] {
+            const TOperationContext context(*this);
+            TSlackOverwrite slack(context);
+            if (slack.OverwriteSlackOf(mark, context.SlackClusterSizeOf(mark))) return true;
+            FOutcome.Reason = slack.Done().Reason;
+            return false;
+          },
+          L"Cannot overwrite the slack space of %1", mark) == srSuccess;
   run.Lock.Reset();
   if (!removed) return false;
   if (!RemoveRunFolder(run.Folder)) {
-    NoteFailure(L"Cannot remove the folder %1", run.Folder, GetLastError());
+    FOutcome.NoteFailure(L"Cannot remove the folder %1", run.Folder, GetLastError());
     return false;
   }
   return markCleared;
@@ -343,9 +352,9 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
   FOutcome.Reason.clear();
   FFreeSpaceReserve = 0;
   FOutcome.Warnings.clear();
-  if (!FFreeUseInt) {
+  if (!FSettings.FreeUseInt) {
     // The letter goes to the program as it was given.
-    if (HandToProgram(FExtFreeSpaceExe, std::wstring(1, driveLetter)) == srSuccess) return operation.Ends(srSuccess);
+    if (HandToProgram(FSettings.ExtFreeSpaceExe, std::wstring(1, driveLetter)) == srSuccess) return operation.Ends(srSuccess);
     if (FDisplay.ShowError) FDisplay.ShowError(VelTranslateText(L"Error running external (3rd party) free space shredder"));
     return operation.Ends(srError);
   }

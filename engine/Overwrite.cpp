@@ -13,6 +13,7 @@
 #include "base/Veli18n.h"
 #include "engine/DeviceSize.h"
 #include "engine/EngineSupport.h"
+#include "engine/OperationContext.h"
 #include "engine/Shredder.h"
 #include "util/ItemPath.h"
 
@@ -142,21 +143,11 @@ TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::ws
   } catch (const std::exception& e) {
     // Anything else (a host's handler that threw, no memory for a block) left the work unfinished:
     // that is an error, not a cancel.
-    NoteFailure(failureText, path, ExceptionText(e));
+    FOutcome.NoteFailure(failureText, path, ExceptionText(e));
   } catch (...) {
-    NoteFailure(failureText, path);
+    FOutcome.NoteFailure(failureText, path);
   }
   return srError;
-}
-
-void TShredder::CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg,
-                                   bool& userCancelled) {
-  bool cancel = (ownDlg && ownDlg->CancelAsked()) || (progressDlg && progressDlg->CancelAsked());
-  if (!cancel && FOnCheckForUserCancel) {
-    FOnCheckForUserCancel(this, userCancelled);
-    cancel = userCancelled;
-  }
-  if (cancel) throw EUserCancel();
 }
 
 // The open item and the bytes that each pass writes; no file for a link, which holds no data of its own.
@@ -251,7 +242,7 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
     switch (LinkKindOf(itemname)) {
       case TLinkKind::Link: return true;  // its target is not the item
       case TLinkKind::Disguised:
-        NoteFailure(DisguisedLinkText, itemname);
+        FOutcome.NoteFailure(DisguisedLinkText, itemname);
         return false;
       case TLinkKind::None: break;
     }
@@ -269,19 +260,19 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
   // elsewhere: where each block is whole clusters too, the file is written (and read back) past the
   // system's cache, which makes the read-back tell what the drive holds. A device keeps the cache.
   const uint32_t alignment = device ? 0 : ClusterSizeOf(itemname);
-  const bool unbuffered = WholeUnits(alignment, quickShred ? FIntSegmentOffset : 0,
-                                     quickShred ? FIntSegmentLength : 0, FIntFileBufferSize);
+  const bool unbuffered = WholeUnits(alignment, quickShred ? FSettings.IntSegmentOffset : 0,
+                                     quickShred ? FSettings.IntSegmentLength : 0, FSettings.IntFileBufferSize);
   // The right to delete is asked for where the deletion step follows; where the system withholds it,
   // the file is still overwritten, and deleted by its name afterwards.
   TFileHandle file = OpenWriteThrough(itemname, forDeletion ? DELETE : 0, unbuffered);
   target.Deletable = forDeletion && file;
   if (!file && forDeletion && GetLastError() == ERROR_ACCESS_DENIED) file = OpenWriteThrough(itemname, 0, unbuffered);
   if (!file) {
-    NoteFailure(L"Cannot open %1 for overwriting", itemname, GetLastError());
+    FOutcome.NoteFailure(L"Cannot open %1 for overwriting", itemname, GetLastError());
     return false;
   }
   if (!device && !checkFirst && OpensUnderAnotherName(file.Get(), itemname, FOperationDepth > 0 ? &FFolderPaths : nullptr)) {
-    NoteFailure(DisguisedLinkText, itemname);
+    FOutcome.NoteFailure(DisguisedLinkText, itemname);
     return false;
   }
   if (!device) {
@@ -294,12 +285,12 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
   }
   // Without a size nothing can be overwritten, and saying so is the truth about the item.
   if (!sizeKnown) {
-    NoteFailure(L"Cannot read the size of %1", itemname, GetLastError());
+    FOutcome.NoteFailure(L"Cannot read the size of %1", itemname, GetLastError());
     return false;
   }
   // A device whose blocks cannot be reached is not overwritten by writing none of them.
   if (device && size <= 0) {
-    NoteFailure(L"%1 has no blocks that could be overwritten", itemname);
+    FOutcome.NoteFailure(L"%1 has no blocks that could be overwritten", itemname);
     return false;
   }
   if (!device) {
@@ -307,7 +298,7 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
     DWORD names = 0;
     if (NameCountOf(file.Get(), names) && names > 1) {
       const int64_t others = names - 1;
-      if (!FShredHardLinks) {
+      if (!FSettings.ShredHardLinks) {
         FOutcome.Reason = HardLinksReason(itemname, others);
         return false;
       }
@@ -321,8 +312,8 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
   target.Offset = 0;
   target.Length = size;
   if (quickShred) {
-    target.Offset = FIntSegmentOffset;
-    target.Length = std::min(FIntSegmentLength, size - FIntSegmentOffset);
+    target.Offset = FSettings.IntSegmentOffset;
+    target.Length = std::min(FSettings.IntSegmentLength, size - FSettings.IntSegmentOffset);
   }
   target.File = std::move(file);
   target.Alignment = unbuffered ? alignment : 0;
@@ -331,10 +322,10 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
 
 bool TShredder::OverwritePass(const std::wstring& itemname, TOverwriteTarget& target, int32_t pass,
                               TShredBlock& block, const std::function<void(int64_t done)>& beforeBlock) {
-  const size_t blockSize = static_cast<size_t>(FIntFileBufferSize);
+  const size_t blockSize = static_cast<size_t>(FSettings.IntFileBufferSize);
   // The built-in methods fill only the part of the block that a pass writes (a small file needs
   // far less than a whole block); the random sequence stays as if the whole block had been drawn.
-  const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(target.Length, 0, FIntFileBufferSize));
+  const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(target.Length, 0, FSettings.IntFileBufferSize));
 
   int64_t remaining = target.Length;
   block.resize(blockSize);
@@ -343,19 +334,19 @@ bool TShredder::OverwritePass(const std::wstring& itemname, TOverwriteTarget& ta
     beforeBlock(target.Length - remaining);
     // A host's data comes fresh for every block.
     if (FOnOverwriteDataReq && !GenerateOverwriteData(pass, block)) {
-      NoteFailure(L"No pass data to overwrite %1 with", itemname);
+      FOutcome.NoteFailure(L"No pass data to overwrite %1 with", itemname);
       return false;
     }
     if (block.size() != blockSize) {  // a host that resized the block would have it written past its end
-      NoteFailure(L"The data block for %1 changed its length", itemname);
+      FOutcome.NoteFailure(L"The data block for %1 changed its length", itemname);
       return false;
     }
-    const uint32_t chunk = static_cast<uint32_t>(std::min<int64_t>(FIntFileBufferSize, remaining));
+    const uint32_t chunk = static_cast<uint32_t>(std::min<int64_t>(FSettings.IntFileBufferSize, remaining));
     uint32_t written = 0;
     const int64_t at = target.Offset + target.Length - remaining;
     const unsigned long error = WriteAt(itemname, target, at, block.data(), chunk, written);
     if (error != ERROR_SUCCESS || written == 0) {
-      NoteFailure(L"Cannot write to %1", itemname, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+      FOutcome.NoteFailure(L"Cannot write to %1", itemname, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
       return false;
     }
     remaining -= written;
@@ -364,7 +355,7 @@ bool TShredder::OverwritePass(const std::wstring& itemname, TOverwriteTarget& ta
   // Write-through is not honoured everywhere (Wine, some network and USB drivers): only a flush
   // makes sure that the pass has reached the disk before the next one starts.
   if (!FlushFileBuffers(target.File.Get())) {
-    NoteFailure(L"Cannot flush %1 to the disk", itemname, GetLastError());
+    FOutcome.NoteFailure(L"Cannot flush %1 to the disk", itemname, GetLastError());
     return false;
   }
   return true;
@@ -379,8 +370,8 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
   // The bar and its estimate cover the whole item, every pass of it: one that started again with each
   // pass would promise the end of the item at the end of every pass.
   if (ownDlg) ownDlg->SetProgressBounds(0, regionLength * passCount);
-  if (passCount > 0 && FIntFileBufferSize <= 0) {  // no block could ever get a pass any further
-    NoteFailure(L"No data block to overwrite %1 with", itemname);
+  if (passCount > 0 && FSettings.IntFileBufferSize <= 0) {  // no block could ever get a pass any further
+    FOutcome.NoteFailure(L"No data block to overwrite %1 with", itemname);
     return false;
   }
   // The block of the last item, whose pages are already there: a fresh one for each small file cost
@@ -393,19 +384,19 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
   bool overwritten = true;
   for (int32_t pass = 1; overwritten && pass <= passCount; ++pass) {
     if (ownDlg) {
-      const std::wstring name = FOnOverwriteDataReq ? VelTranslateText(L"Custom") : ShredMethodTitle(FIntMethod);
+      const std::wstring name = FOnOverwriteDataReq ? VelTranslateText(L"Custom") : ShredMethodTitle(FSettings.IntMethod);
       ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Shredding (%1 pass %2/%3) %4"),
                                                    {name, int64_t{pass}, int64_t{passCount}, shown}));
       ownDlg->SetProgressPosition(regionLength * (pass - 1));
     }
     if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, ItemDisplayForm(itemname), pass, passCount);
     Pump();
-    CheckForUserCancel(ownDlg, progressDlg, userCancelled);
+    CheckForUserCancel(*this, ownDlg, progressDlg, userCancelled);
 
     const auto beforeBlock = [&](int64_t done) {
       if (ownDlg) ownDlg->SetProgressPosition(regionLength * (pass - 1) + done);
       Pump();
-      CheckForUserCancel(ownDlg, progressDlg, userCancelled);
+      CheckForUserCancel(*this, ownDlg, progressDlg, userCancelled);
     };
     overwritten = OverwritePass(itemname, target, pass, block, beforeBlock);
   }

@@ -42,6 +42,13 @@ struct TRegistryCounts {
   int64_t Keys = 0;
   int64_t Values = 0;
   int64_t Links = 0;
+
+  TRegistryCounts& operator+=(const TRegistryCounts& other) {
+    Keys += other.Keys;
+    Values += other.Values;
+    Links += other.Links;
+    return *this;
+  }
 };
 
 // The outcome of a public operation, from its start to its end, with the operations it called.
@@ -57,6 +64,11 @@ struct TShredOutcome {
   // What was found but left alone, one text each; see TShredder::LeftAlone.
   std::vector<std::wstring> Warnings;
   TRegistryCounts Registry;
+
+  // Records why the operation failed: the text (translated, "%1" the path), then the reason given, or
+  // the system's text of the error code.
+  void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
+  void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
 
   // Whether every item overwrite went through and was read back as written (and there was one).
   bool Verified() const { return Counts.Verified > 0 && Counts.Unverified == 0; }

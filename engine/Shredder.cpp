@@ -1,4 +1,5 @@
-// The engine's settings and the data that each pass of each method writes.
+// The engine's settings, the data that each pass of each method writes, and the operations that are
+// classes of their own, handed on.
 #include "engine/Shredder.h"
 
 #include <windows.h>
@@ -6,7 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/OperationContext.h"
+#include "engine/RegKeyDestruction.h"
 #include "engine/ShredMethods.h"
+#include "engine/SlackOverwrite.h"
 #include "util/Random.h"
 
 namespace {
@@ -91,11 +95,67 @@ void TShredder::Pump() {
   if (FDisplay.Pump) FDisplay.Pump();
 }
 
-int32_t TShredder::PassCount() const {
-  // A method outside the table has no count of its own, like the methods that repeat one pass.
-  const int32_t fixed = FIntMethod < ShredMethodCount ? ShredMethodPasses[FIntMethod] : -1;
-  return fixed < 0 ? FIntPasses : fixed;
+void TShredder::DestroyRegKey(const std::wstring& key) {
+  TOperationScope operation(*this);
+  const TOperationContext context(*this);
+  TRegKeyDestruction destruction(context);
+  // What the destruction did is kept also when the registry refused a write and it threw.
+  const auto take = [this](const TShredOutcome& done) {
+    FOutcome.Reason = done.Reason;
+    FOutcome.Registry += done.Registry;
+  };
+  try {
+    const TShredOutcome done = destruction.Run(key);
+    take(done);
+    operation.Ends(done.Result);
+  } catch (...) {
+    take(destruction.Done());
+    throw;
+  }
 }
+
+bool TShredder::OverwriteFileSlack(const std::wstring& filename) {
+  TOperationScope operation(*this);
+  const TOperationContext context(*this);
+  TSlackOverwrite slack(context);
+  return operation.Ends(TakeSlackOutcome(slack.OverwriteFile(filename)) == srSuccess);
+}
+
+int32_t TShredder::CountFilesInDir(const std::wstring& dir) { return CountFilesInTree(dir); }
+
+TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredProgress* progressDlg,
+                                               std::vector<std::wstring>& failedList) {
+  TOperationScope operation(*this);
+  const TOperationContext context(*this);
+  TSlackOverwrite slack(context);
+  try {
+    return operation.Ends(TakeSlackOutcome(slack.OverwriteTree(dir, progressDlg, failedList)));
+  } catch (...) {  // a host's cancel handler that threw
+    TakeSlackOutcome(slack.Done());
+    throw;
+  }
+}
+
+TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent) {
+  TOperationScope operation(*this);
+  const TOperationContext context(*this);
+  TSlackOverwrite slack(context);
+  return operation.Ends(TakeSlackOutcome(slack.OverwriteDrive(driveLetter, silent)));
+}
+
+TShredResult TShredder::TakeSlackOutcome(const TShredOutcome& done) {
+  FOutcome.Reason = done.Reason;
+  FOutcome.Warnings = done.Warnings;
+  return done.Result;
+}
+
+int32_t PassCountOf(const TShredSettings& settings) {
+  // A method outside the table has no count of its own, like the methods that repeat one pass.
+  const int32_t fixed = settings.IntMethod < ShredMethodCount ? ShredMethodPasses[settings.IntMethod] : -1;
+  return fixed < 0 ? settings.IntPasses : fixed;
+}
+
+int32_t TShredder::PassCount() const { return PassCountOf(FSettings); }
 
 bool TShredder::GenerateOverwriteData(int32_t passNumber, TShredBlock& block) {
   return GenerateOverwriteData(passNumber, block, block.size());
@@ -110,7 +170,7 @@ bool TShredder::GenerateOverwriteData(int32_t passNumber, TShredBlock& block, si
   }
   const size_t used = std::min(bytesUsed, block.size());
   // A method the table does not know still writes every byte, and unpredictably.
-  const TShredMethodName* row = ShredMethodRow(FIntMethod);
+  const TShredMethodName* row = ShredMethodRow(FSettings.IntMethod);
   (row ? row->Filler : TShredFillers::Pseudorandom)(*this, block, used, passNumber);
   return generatedOK;
 }

@@ -17,19 +17,8 @@
 #include "engine/EngineSupport.h"
 #include "engine/Removal.h"
 #include "engine/ShredOutcome.h"
-#include "engine/SlackJournal.h"
+#include "engine/ShredSettings.h"
 #include "engine/Streams.h"
-
-enum TShredMethod : uint8_t {
-  smZeros = 0,
-  smOnes = 1,
-  smPseudorandom = 2,
-  smRCMP = 3,
-  smUSDOD_E = 4,
-  smUSDOD_ECE = 5,
-  smGutmann = 6,
-};
-constexpr int ShredMethodCount = 7;
 
 // Named values for the flags of DestroyFileOrDir, DestroyDevice and OverwriteItem, so that a call with a
 // fixed value says what it asks for.
@@ -113,6 +102,8 @@ using TNotifyRegKeyOverwritten = std::function<void(TShredder* Sender, const std
 
 // Passes per method; a negative entry means "IntPasses". Read from the methods' table (ShredMethods.h).
 extern const std::array<int32_t, ShredMethodCount> ShredMethodPasses;
+// Passes of a run with these settings: the method's own count, or IntPasses.
+int32_t PassCountOf(const TShredSettings& settings);
 
 // Title of a method, from the string table.
 std::wstring ShredMethodTitle(TShredMethod method);
@@ -164,26 +155,26 @@ public:
   };
 
   // --- Settings -----------------------------------------------------------------------------
-  bool FileDirUseInt() const { return FFileDirUseInt; }
-  void SetFileDirUseInt(bool value) { FFileDirUseInt = value; }
-  bool FreeUseInt() const { return FFreeUseInt; }
-  void SetFreeUseInt(bool value) { FFreeUseInt = value; }
-  const std::wstring& ExtFileExe() const { return FExtFileExe; }
-  void SetExtFileExe(const std::wstring& value) { FExtFileExe = value; }
-  const std::wstring& ExtDirExe() const { return FExtDirExe; }
-  void SetExtDirExe(const std::wstring& value) { FExtDirExe = value; }
-  const std::wstring& ExtFreeSpaceExe() const { return FExtFreeSpaceExe; }
-  void SetExtFreeSpaceExe(const std::wstring& value) { FExtFreeSpaceExe = value; }
-  bool ExtShredFilesThenDir() const { return FExtShredFilesThenDir; }
-  void SetExtShredFilesThenDir(bool value) { FExtShredFilesThenDir = value; }
-  int64_t IntSegmentOffset() const { return FIntSegmentOffset; }
-  void SetIntSegmentOffset(int64_t value) { FIntSegmentOffset = value; }
-  int64_t IntSegmentLength() const { return FIntSegmentLength; }
-  void SetIntSegmentLength(int64_t value) { FIntSegmentLength = value; }
-  TShredMethod IntMethod() const { return FIntMethod; }
-  void SetIntMethod(TShredMethod value) { FIntMethod = value; }
-  int32_t IntPasses() const { return FIntPasses; }
-  void SetIntPasses(int32_t value) { FIntPasses = value; }
+  bool FileDirUseInt() const { return FSettings.FileDirUseInt; }
+  void SetFileDirUseInt(bool value) { FSettings.FileDirUseInt = value; }
+  bool FreeUseInt() const { return FSettings.FreeUseInt; }
+  void SetFreeUseInt(bool value) { FSettings.FreeUseInt = value; }
+  const std::wstring& ExtFileExe() const { return FSettings.ExtFileExe; }
+  void SetExtFileExe(const std::wstring& value) { FSettings.ExtFileExe = value; }
+  const std::wstring& ExtDirExe() const { return FSettings.ExtDirExe; }
+  void SetExtDirExe(const std::wstring& value) { FSettings.ExtDirExe = value; }
+  const std::wstring& ExtFreeSpaceExe() const { return FSettings.ExtFreeSpaceExe; }
+  void SetExtFreeSpaceExe(const std::wstring& value) { FSettings.ExtFreeSpaceExe = value; }
+  bool ExtShredFilesThenDir() const { return FSettings.ExtShredFilesThenDir; }
+  void SetExtShredFilesThenDir(bool value) { FSettings.ExtShredFilesThenDir = value; }
+  int64_t IntSegmentOffset() const { return FSettings.IntSegmentOffset; }
+  void SetIntSegmentOffset(int64_t value) { FSettings.IntSegmentOffset = value; }
+  int64_t IntSegmentLength() const { return FSettings.IntSegmentLength; }
+  void SetIntSegmentLength(int64_t value) { FSettings.IntSegmentLength = value; }
+  TShredMethod IntMethod() const { return FSettings.IntMethod; }
+  void SetIntMethod(TShredMethod value) { FSettings.IntMethod = value; }
+  int32_t IntPasses() const { return FSettings.IntPasses; }
+  void SetIntPasses(int32_t value) { FSettings.IntPasses = value; }
   const TGenerateOverwriteDataEvent& OnOverwriteDataReq() const { return FOnOverwriteDataReq; }
   void SetOnOverwriteDataReq(TGenerateOverwriteDataEvent value) { FOnOverwriteDataReq = std::move(value); }
   const TNotifyStartingFileOverwritePass& OnStartingFileOverwritePass() const { return FOnStartingFileOverwritePass; }
@@ -194,14 +185,14 @@ public:
   void SetOnCheckForUserCancel(TCheckForUserCancel value) { FOnCheckForUserCancel = std::move(value); }
   const TNotifyRegKeyOverwritten& OnRegKeyOverwritten() const { return FOnRegKeyOverwritten; }
   void SetOnRegKeyOverwritten(TNotifyRegKeyOverwritten value) { FOnRegKeyOverwritten = std::move(value); }
-  int32_t IntFreeSpcFileSize() const { return FIntFreeSpcFileSize; }
-  void SetIntFreeSpcFileSize(int32_t value) { FIntFreeSpcFileSize = value; }
-  bool IntFreeSpcSmartFileSize() const { return FIntFreeSpcSmartFileSize; }
-  void SetIntFreeSpcSmartFileSize(bool value) { FIntFreeSpcSmartFileSize = value; }
-  int32_t IntFreeSpcFileCreationBlkSize() const { return FIntFreeSpcFileCreationBlkSize; }
-  void SetIntFreeSpcFileCreationBlkSize(int32_t value) { FIntFreeSpcFileCreationBlkSize = value; }
-  int32_t IntFileBufferSize() const { return FIntFileBufferSize; }
-  void SetIntFileBufferSize(int32_t value) { FIntFileBufferSize = value; }
+  int32_t IntFreeSpcFileSize() const { return FSettings.IntFreeSpcFileSize; }
+  void SetIntFreeSpcFileSize(int32_t value) { FSettings.IntFreeSpcFileSize = value; }
+  bool IntFreeSpcSmartFileSize() const { return FSettings.IntFreeSpcSmartFileSize; }
+  void SetIntFreeSpcSmartFileSize(bool value) { FSettings.IntFreeSpcSmartFileSize = value; }
+  int32_t IntFreeSpcFileCreationBlkSize() const { return FSettings.IntFreeSpcFileCreationBlkSize; }
+  void SetIntFreeSpcFileCreationBlkSize(int32_t value) { FSettings.IntFreeSpcFileCreationBlkSize = value; }
+  int32_t IntFileBufferSize() const { return FSettings.IntFileBufferSize; }
+  void SetIntFileBufferSize(int32_t value) { FSettings.IntFileBufferSize = value; }
   // How the progress of an operation that is not silent is shown, and how the host catches up during
   // long steps: nothing is shown until the host sets a display (the engine sees no windows; the window
   // program sets the progress windows, brisan-cli the console's line or, with --progress, the windows).
@@ -209,13 +200,13 @@ public:
   void SetDisplay(TProgressDisplay value) { FDisplay = std::move(value); }
   // Whether a file that has other names (hard links) is shredded all the same, which leaves those
   // names empty. Off: such a file is refused, untouched.
-  bool ShredHardLinks() const { return FShredHardLinks; }
-  void SetShredHardLinks(bool value) { FShredHardLinks = value; }
+  bool ShredHardLinks() const { return FSettings.ShredHardLinks; }
+  void SetShredHardLinks(bool value) { FSettings.ShredHardLinks = value; }
   // Whether the region of each item overwrite (file, free-space filler, device) is read back after the
   // last pass and compared with what that pass wrote. A difference, or a read that fails, fails the
   // item, which is then kept.
-  bool Verify() const { return FVerify; }
-  void SetVerify(bool value) { FVerify = value; }
+  bool Verify() const { return FSettings.Verify; }
+  void SetVerify(bool value) { FSettings.Verify = value; }
   // How the region is read back; empty: ReadBackRegion.
   const TReadBack& ReadBack() const { return FReadBack; }
   void SetReadBack(TReadBack value) { FReadBack = std::move(value); }
@@ -340,6 +331,7 @@ public:
                                    int64_t size, IShredProgress* progressDlg);
 
 private:
+  friend class TOperationContext;
   // The open item and the region that each pass writes (Overwrite.cpp).
   struct TOverwriteTarget;
   // The passes of one item overwrite; false when they failed. Throws the user's cancel.
@@ -384,6 +376,8 @@ private:
   void TakeFreeRecords(TFreeSpaceRun& run);
   // Removes the run's fillers through the deletion step; false when one stays.
   bool RemoveFillers(TFreeSpaceRun& run);
+  // Takes over what a slack operation did; its result.
+  TShredResult TakeSlackOutcome(const TShredOutcome& done);
   // Runs a step of an operation: srSuccess or srError as it says (it notes its own failures), srUserCancel
   // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
   // for any other exception, foreign ones included.
@@ -415,15 +409,6 @@ private:
   // would lead to another item), with the short form of each folder asked once within the current
   // operation and none asked of a name that is its own.
   std::wstring ShortFormOf(const std::wstring& path);
-  // Raises the user's cancel when one of the sources asks for it.
-  void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
-  // The slack passes of one file whose attributes allow writing, against clusters of the given size;
-  // false when they failed.
-  bool OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize);
-  // The slack of one file that is no link, with what it was written to the journal first and cleared
-  // once it is as it was again.
-  bool OverwriteJournaledSlackOf(const std::wstring& filename, DWORD attributes,
-                                 ShredderSupport::TSlackJournal& journal);
   // Destroys every file of the folder's tree; a failure ends the walk and is the result, except that
   // links that cannot be told from what they lead to, and entries whose names Windows cannot hold (with
   // a warning each), are left alone and the walk goes on. What keeps folders is noted in `keeping` (the
@@ -440,10 +425,6 @@ private:
                                   bool overwriteOnly);
   // Starts an external shredding program for one item; srError when it could not be started.
   TShredResult HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument);
-  // Records why an operation failed: the text (translated, "%1" the path), then the reason given, or
-  // the system's text of the error code.
-  void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
-  void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
   // Moves an item from one whole path to another, without replacing anything; false when refused.
   using TMoveItem = std::function<bool(const std::wstring& from, const std::wstring& to)>;
   // Renames the item to a random name of its length, then through a long name to a free one-letter
@@ -488,27 +469,12 @@ private:
   void FillDoD(TShredBlock& block, size_t used, int32_t passNumber);
   void FillGutmann(TShredBlock& block, size_t used, int32_t passNumber);
 
-  bool FFileDirUseInt = true;
-  bool FFreeUseInt = true;
-  std::wstring FExtFileExe;
-  std::wstring FExtDirExe;
-  std::wstring FExtFreeSpaceExe;
-  bool FExtShredFilesThenDir = false;
-  int64_t FIntSegmentOffset = 0;
-  int64_t FIntSegmentLength = 1048576;
-  TShredMethod FIntMethod = smPseudorandom;
-  int32_t FIntPasses = 1;
-  int32_t FIntFreeSpcFileSize = 52428800;
-  bool FIntFreeSpcSmartFileSize = true;
-  int32_t FIntFreeSpcFileCreationBlkSize = 1048576;
-  int32_t FIntFileBufferSize = 1048576;
+  TShredSettings FSettings;
   TGenerateOverwriteDataEvent FOnOverwriteDataReq;
   TNotifyStartingFileOverwritePass FOnStartingFileOverwritePass;
   TCheckForUserCancel FOnCheckForUserCancel;
   TNotifyRegKeyOverwritten FOnRegKeyOverwritten;
   TProgressDisplay FDisplay;
-  bool FShredHardLinks = false;
-  bool FVerify = false;
   TReadBack FReadBack;
   ShredderSupport::TStreamLister FStreamLister;
   TBlockIo FBlockIo;
@@ -517,8 +483,6 @@ private:
   TShredOutcome FOutcome;
   TOverwriteCounts FTotals;
   int64_t FFreeSpaceReserve = 0;
-  // The journal of the slack walk that is going on (owned by the walk); null outside one.
-  ShredderSupport::TSlackJournal* FSlackJournal = nullptr;
   int FOperationDepth = 0;
   bool FNameSweep = true;
   // What is noted for the sweep of one folder.

@@ -11,6 +11,7 @@
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
+#include "engine/OperationContext.h"
 #include "engine/Shredder.h"
 #include "util/ItemPath.h"
 
@@ -83,7 +84,7 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile
                                const TShredBlock& block, IShredProgress* ownDlg, IShredProgress* progressDlg) {
   // A host's data comes fresh for every block and is not kept, so there is nothing to compare with;
   // nor is there after no pass at all.
-  if (!FVerify || FOnOverwriteDataReq || PassCount() <= 0 || block.empty()) {
+  if (!FSettings.Verify || FOnOverwriteDataReq || PassCount() <= 0 || block.empty()) {
     ++FOutcome.Counts.Unverified;
     return true;
   }
@@ -102,7 +103,7 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile
   const auto compare = [&](const uint8_t* data, size_t count) {
     if (ownDlg) ownDlg->SetProgressPosition(done);
     Pump();
-    CheckForUserCancel(ownDlg, progressDlg, userCancelled);
+    CheckForUserCancel(*this, ownDlg, progressDlg, userCancelled);
     for (size_t i = 0; i < count;) {
       const size_t at = static_cast<size_t>((done + static_cast<int64_t>(i)) % static_cast<int64_t>(block.size()));
       const size_t run = std::min(count - i, block.size() - at);
@@ -119,12 +120,12 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile
   const DWORD error =
       FReadBack ? FReadBack(file, offset, length, compare) : ReadBackRegion(file, offset, length, compare);
   if (firstDifference >= 0) {
-    NoteFailure(L"%1 does not read back as its last pass wrote it", itemname,
+    FOutcome.NoteFailure(L"%1 does not read back as its last pass wrote it", itemname,
                 VelFillPlaceholders(VelTranslateText(L"the first differing byte is at offset %1"), {firstDifference}));
     return false;
   }
   if (error != ERROR_SUCCESS || done < length) {
-    NoteFailure(L"Cannot read %1 back to verify it", itemname, error != ERROR_SUCCESS ? error : ERROR_HANDLE_EOF);
+    FOutcome.NoteFailure(L"Cannot read %1 back to verify it", itemname, error != ERROR_SUCCESS ? error : ERROR_HANDLE_EOF);
     return false;
   }
   ++FOutcome.Counts.Verified;

@@ -1,7 +1,6 @@
-// The file-slack overwrite: the bytes between the end of a file's data and the end of its last
-// cluster still hold what the disk held before. They are overwritten through the file itself (each
-// pass extends it to the cluster's end), and the file is cut back to its length, with its contents,
-// attributes and times as they were.
+// The file-slack overwrite, file by file, and its walks over a folder's tree and a drive.
+#include "engine/SlackOverwrite.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -11,8 +10,6 @@
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
-#include "engine/Shredder.h"
-#include "engine/SlackJournal.h"
 #include "util/ItemPath.h"
 #include "util/VelFileIterator_U.h"
 
@@ -66,18 +63,18 @@ std::wstring DriveRootOf(const std::wstring& longForm) { return longForm.substr(
 
 }  // namespace
 
-bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize) {
+bool TSlackOverwrite::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterSize) {
   const TFileHandle file(CreateFileW(filename.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file) {
-    NoteFailure(L"Cannot open %1 to overwrite its slack space", filename, GetLastError());
+    FOutcome.NoteFailure(L"Cannot open %1 to overwrite its slack space", filename, GetLastError());
     return false;
   }
   // Declared after the handle, so the times are put back before it closes.
   const TFileTimesKeeper times(file.Get());
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.Get(), &size)) {
-    NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
+    FOutcome.NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
     return false;
   }
   TShredBlock block(clusterSize);
@@ -85,35 +82,36 @@ bool TShredder::OverwriteSlackOf(const std::wstring& filename, uint32_t clusterS
   const DWORD slackLength = remainder != 0 ? static_cast<DWORD>(clusterSize - remainder) : 0;
 
   bool ok = true;
-  const int32_t passCount = PassCount();
+  const int32_t passCount = FContext.PassCount();
   for (int32_t pass = 1; pass <= passCount && ok; ++pass) {
     // Only the slack's part of the block is filled; the random sequence goes on as for a whole block.
-    if (!GenerateOverwriteData(pass, block, slackLength)) {
-      NoteFailure(L"No pass data to overwrite the slack space of %1 with", filename);
+    if (!FContext.GenerateOverwriteData(pass, block, slackLength)) {
+      FOutcome.NoteFailure(L"No pass data to overwrite the slack space of %1 with", filename);
       ok = false;
     } else if (slackLength != 0) {  // a file that fills its last cluster has no slack to write
       DWORD written = 0;
       if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN) ||
           !WriteFile(file.Get(), block.data(), slackLength, &written, nullptr) || written != slackLength) {
-        NoteFailure(L"Cannot write the slack space of %1", filename, GetLastError());
+        FOutcome.NoteFailure(L"Cannot write the slack space of %1", filename, GetLastError());
         ok = false;
       } else if (!FlushFileBuffers(file.Get())) {
         // Write-through is not honoured everywhere: the flush makes the pass reach the disk.
-        NoteFailure(L"Cannot flush %1 to the disk", filename, GetLastError());
+        FOutcome.NoteFailure(L"Cannot flush %1 to the disk", filename, GetLastError());
         ok = false;
       }
     }
   }
   // Also after a failed pass: whatever a pass appended goes again.
   if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get())) {
-    NoteFailure(L"Cannot cut %1 back to its length", filename, GetLastError());
+    FOutcome.NoteFailure(L"Cannot cut %1 back to its length", filename, GetLastError());
     ok = false;
   }
   return ok;
 }
 
-bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD attributes, TSlackJournal& journal) {
-  const uint32_t clusterSize = SlackClusterSizeOf(filename);
+bool TSlackOverwrite::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD attributes,
+                                                TSlackJournal& journal) {
+  const uint32_t clusterSize = FContext.SlackClusterSizeOf(filename);
   TSlackEntry was;
   bool changes = false;
   {
@@ -124,23 +122,23 @@ bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD at
     // A file that fills its last cluster and has archive alone is not changed at all.
     changes = was.SlackEnd != was.Length || attributes != FILE_ATTRIBUTE_ARCHIVE;
     if (!was.Identity.Known || (changes && !TailCheckOf(query.Get(), was.Length, was.TailCheck))) {
-      NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
+      FOutcome.NoteFailure(L"Cannot read the size of %1", filename, GetLastError());
       return false;
     }
   }
   if (changes && !journal.Record(was)) {
     const DWORD error = GetLastError();
     if (journal.Folder().empty())
-      NoteFailure(L"Cannot create a temporary folder in %1", journal.Root(), error);
+      FOutcome.NoteFailure(L"Cannot create a temporary folder in %1", journal.Root(), error);
     else
-      NoteFailure(L"Cannot write the slack journal in %1", journal.Folder(), error);
+      FOutcome.NoteFailure(L"Cannot write the slack journal in %1", journal.Folder(), error);
     return false;
   }
   bool ok = false;
   {
     const TWritableAttributes writable(filename, attributes);
     if (!writable.Changed())
-      NoteFailure(L"Cannot change the attributes of %1", filename, GetLastError());
+      FOutcome.NoteFailure(L"Cannot change the attributes of %1", filename, GetLastError());
     else
       ok = OverwriteSlackOf(filename, clusterSize);
   }  // the attributes are back before the entry goes
@@ -148,57 +146,61 @@ bool TShredder::OverwriteJournaledSlackOf(const std::wstring& filename, DWORD at
   return ok;
 }
 
-bool TShredder::OverwriteFileSlack(const std::wstring& given) {
-  TOperationScope operation(*this);
+bool TSlackOverwrite::OverwriteFileOf(const std::wstring& given) {
   FOutcome.Reason.clear();
   const std::wstring filename = ItemLongForm(given);
   const DWORD attributes = GetFileAttributesW(filename.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    NoteFailure(L"Cannot read the attributes of %1", filename, GetLastError());
-    return operation.Ends(false);
+    FOutcome.NoteFailure(L"Cannot read the attributes of %1", filename, GetLastError());
+    return false;
   }
   switch (LinkKindOf(filename)) {
     case TLinkKind::Link:  // a link has no slack of its own, and its target is not the item
-      return operation.Ends(true);
+      return true;
     case TLinkKind::Disguised:
-      NoteFailure(DisguisedLinkText, filename);
-      return operation.Ends(false);
+      FOutcome.NoteFailure(DisguisedLinkText, filename);
+      return false;
     case TLinkKind::None: break;
   }
   try {
     // The walk's journal, where the file lies on its drive; otherwise one of its own for this file.
     const std::wstring root = DriveRootOf(filename);
-    if (FSlackJournal && SameName(FSlackJournal->Root(), root))
-      return operation.Ends(OverwriteJournaledSlackOf(filename, attributes, *FSlackJournal));
+    if (FJournal && SameName(FJournal->Root(), root)) return OverwriteJournaledSlackOf(filename, attributes, *FJournal);
     FOutcome.Warnings = FinishCrashedSlackRuns(root);
     TSlackJournal journal(root);
-    return operation.Ends(OverwriteJournaledSlackOf(filename, attributes, journal));
+    return OverwriteJournaledSlackOf(filename, attributes, journal);
   } catch (const std::exception& e) {  // a host's data handler that threw, or no memory for the block
-    NoteFailure(L"Cannot overwrite the slack space of %1", filename, ExceptionText(e));
-    return operation.Ends(false);
+    FOutcome.NoteFailure(L"Cannot overwrite the slack space of %1", filename, ExceptionText(e));
+    return false;
   } catch (...) {
-    NoteFailure(L"Cannot overwrite the slack space of %1", filename);
-    return operation.Ends(false);
+    FOutcome.NoteFailure(L"Cannot overwrite the slack space of %1", filename);
+    return false;
   }
 }
 
-int32_t TShredder::CountFilesInDir(const std::wstring& dir) {
+TShredOutcome TSlackOverwrite::OverwriteFile(const std::wstring& given) {
+  FOutcome = {};
+  FOutcome.Result = OverwriteFileOf(given) ? srSuccess : srError;
+  return FOutcome;
+}
+
+int32_t CountFilesInTree(const std::wstring& dir) {
   TVelFileIterator files(dir, {.RecurseSubDirs = true});
   return files.Count();
 }
 
-TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredProgress* progressDlg,
-                                               std::vector<std::wstring>& failedList) {
-  TOperationScope operation(*this);
+TShredOutcome TSlackOverwrite::OverwriteTree(const std::wstring& dir, IShredProgress* progressDlg,
+                                             std::vector<std::wstring>& failedList) {
+  FOutcome = {};
   // One journal for the whole walk, made after what a crashed run left on the drive was put back.
   const std::wstring root = DriveRootOf(ItemLongForm(dir));
   FOutcome.Warnings = FinishCrashedSlackRuns(root);
   TSlackJournal journal(root);
-  FSlackJournal = &journal;
+  FJournal = &journal;
   struct TWalkEnd {
     TSlackJournal*& Journal;
     ~TWalkEnd() { Journal = nullptr; }
-  } const walkEnd{FSlackJournal};
+  } const walkEnd{FJournal};
   bool cancel = false;
   int64_t done = 0;
   TVelFileIterator files(dir, {.RecurseSubDirs = true});
@@ -206,50 +208,49 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredPr
     if (!journal.Folder().empty() && ItemIsWithin(ItemLongForm(name), journal.Folder())) continue;  // the walk's own
     // A file that went meanwhile keeps its long name, so that the report can still say which it was.
     const std::wstring shortName = ShortPathOrSelf(name);
-    if (!OverwriteFileSlack(shortName)) failedList.push_back(shortName);
-    if (progressDlg) {
-      progressDlg->SetProgressPosition(++done);  // the display catches up with it
-      if (progressDlg->CancelAsked()) return operation.Ends(srUserCancel);
-    } else {
-      Pump();  // what the position update does where something is shown
-    }
-    if (FOnCheckForUserCancel) {
-      FOnCheckForUserCancel(this, cancel);
-      if (cancel) return operation.Ends(srUserCancel);
+    if (!OverwriteFileOf(shortName)) failedList.push_back(shortName);
+    if (progressDlg) progressDlg->SetProgressPosition(++done);  // the display catches up with it
+    else FContext.Pump();  // what the position update does where something is shown
+    try {
+      FContext.CheckForUserCancel(nullptr, progressDlg, cancel);
+    } catch (const EUserCancel&) {
+      FOutcome.Result = srUserCancel;
+      return FOutcome;
     }
   }
   for (const TVelRefusedEntry& entry : files.Refused())
     FOutcome.Warnings.push_back(UnholdableNameWarning(entry.Folder, entry.Name));
-  return operation.Ends(srSuccess);
+  FOutcome.Result = srSuccess;
+  return FOutcome;
 }
 
-TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent) {
+TShredOutcome TSlackOverwrite::OverwriteDrive(wchar_t driveLetter, bool silent) {
   const wchar_t letter = VelAsciiUpper(driveLetter);
   const std::wstring root = VelDriveRoot(letter);
   std::vector<std::wstring> failedList;
-  TOperationScope operation(*this);
+  FOutcome = {};
   try {
     // Silent means nothing shown: no count of the drive's files either. The count comes before the
     // progress shows, so nothing is on the screen while the drive is counted.
     const std::unique_ptr<IShredProgress> progressDlg =
         silent ? nullptr
-               : ShowProgress(silent, TProgressKind::DriveSlack,
-                              VelFillPlaceholders(VelTranslateText(L"Shredding file slack on drive %1:"),
-                                                  {std::wstring(1, letter)}),
-                              CountFilesInDir(root));
-    const TShredResult result = OverwriteDirFileSlacks(root, progressDlg.get(), failedList);
-    if (progressDlg && !failedList.empty() && FDisplay.ShowList)
-      FDisplay.ShowList(VelTranslateText(L"The following files could not have their slack space shredded:"),
+               : FContext.ShowProgress(silent, TProgressKind::DriveSlack,
+                                       VelFillPlaceholders(VelTranslateText(L"Shredding file slack on drive %1:"),
+                                                           {std::wstring(1, letter)}),
+                                       CountFilesInTree(root));
+    OverwriteTree(root, progressDlg.get(), failedList);
+    if (progressDlg && !failedList.empty())
+      FContext.ShowList(VelTranslateText(L"The following files could not have their slack space shredded:"),
                         failedList);
-    return operation.Ends(result);
   } catch (const EUserCancel&) {
-    return operation.Ends(srUserCancel);
+    FOutcome.Result = srUserCancel;
   } catch (const std::exception& e) {
     // Only a host's cancel handler can throw here; its cancel is a cancel, anything else an error.
-    NoteFailure(L"Cannot overwrite the slack space on %1", root, ExceptionText(e));
-    return operation.Ends(srError);
+    FOutcome.NoteFailure(L"Cannot overwrite the slack space on %1", root, ExceptionText(e));
+    FOutcome.Result = srError;
   } catch (...) {
-    NoteFailure(L"Cannot overwrite the slack space on %1", root);
-    return operation.Ends(srError);
+    FOutcome.NoteFailure(L"Cannot overwrite the slack space on %1", root);
+    FOutcome.Result = srError;
   }
+  return FOutcome;
 }

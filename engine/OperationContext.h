@@ -1,0 +1,61 @@
+// What an operation of the shredder works with: the settings as they stood when it started, the
+// display, the pass data and cluster sizes of the shredder it runs for, and the one check of the
+// user's cancel. An operation fills an outcome of its own and hands it back by value; the shredder
+// takes it into its Outcome.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/Progress.h"
+#include "engine/ShredOutcome.h"
+#include "engine/ShredSettings.h"
+#include "engine/Shredder.h"
+
+// The one check of the user's cancel that every operation makes between two of its steps: a shown
+// progress (the operation's own, or the one it was handed) whose Cancel was pressed, else the host's
+// OnCheckForUserCancel, which is handed userCancelled and may set it. Raises EUserCancel when either
+// asks to stop.
+void CheckForUserCancel(TShredder& shredder, IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
+
+class TOperationContext {
+public:
+  explicit TOperationContext(TShredder& shredder) : FShredder(shredder), FSettings(shredder.FSettings) {}
+
+  const TShredSettings& Settings() const { return FSettings; }
+
+  // Shows the operation's progress unless it is silent; null when nothing is shown.
+  std::unique_ptr<IShredProgress> ShowProgress(bool silent, TProgressKind kind, const std::wstring& title,
+                                               int64_t max) const {
+    return FShredder.ShowProgress(silent, kind, title, max);
+  }
+  // Lets the host catch up.
+  void Pump() const { FShredder.Pump(); }
+  // The host's list of files that could not be treated, shown where a display shows lists.
+  void ShowList(const std::wstring& text, const std::vector<std::wstring>& files) const {
+    if (FShredder.FDisplay.ShowList) FShredder.FDisplay.ShowList(text, files);
+  }
+  void CheckForUserCancel(IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled) const {
+    ::CheckForUserCancel(FShredder, ownDlg, progressDlg, userCancelled);
+  }
+
+  // Passes of a run with the operation's settings, and the data of one (see
+  // TShredder::GenerateOverwriteData).
+  int32_t PassCount() const { return PassCountOf(FSettings); }
+  bool GenerateOverwriteData(int32_t passNumber, TShredBlock& block, size_t bytesUsed) const {
+    return FShredder.GenerateOverwriteData(passNumber, block, bytesUsed);
+  }
+  // The cluster size against which a file's slack is reckoned, asked once per drive within the
+  // shredder's operation.
+  uint32_t SlackClusterSizeOf(const std::wstring& path) const { return FShredder.SlackClusterSizeOf(path); }
+
+  // Tells the host that the values of a registry key were overwritten and flushed.
+  void RegKeyOverwritten(const std::wstring& key) const {
+    if (FShredder.FOnRegKeyOverwritten) FShredder.FOnRegKeyOverwritten(&FShredder, key);
+  }
+
+private:
+  TShredder& FShredder;
+  const TShredSettings FSettings;
+};
