@@ -68,13 +68,14 @@ int Slack(TShredder& shredder, const TCliOptions& options) {
   return failed ? ecFailed : ecAllDone;
 }
 
-// Sweeps the names out of the folders that the command noted, and says how that went: a folder that
-// could not be swept is a warning, not a failure of the command.
+// Says how the name sweep went: a folder that could not be swept is a warning, not a failure of the
+// command.
 void PrintSweep(const TShredder::TNameSweepResult& sweep) {
   for (const std::wstring& warning : sweep.Warnings) PrintLine(L"warning: " + warning);
   PrintLine(L"names swept in " + std::to_wstring(sweep.Swept) + L" folders");
 }
 
+// Sweeps the names out of the folders that the command noted, and says how that went.
 void SweepNames(TShredder& shredder) {
   if (shredder.NameSweep()) PrintSweep(shredder.SweepNames());
 }
