@@ -17,6 +17,7 @@
 #include "engine/EngineSupport.h"
 #include "engine/ShredMethods.h"
 #include "gui/PopupMenu.h"
+#include "run/ListRun.h"
 #include "run/ShredRun.h"
 #include "ui/FileList_U.h"
 #include "ui/ProgressWindows.h"
@@ -228,38 +229,70 @@ void TForm1::ListContextMenu(POINT at) {
                  {L"Select &all\tCtrl+A", lst1->Count() > 0, [this] { lst1->SelectAll(); }}});
 }
 
-namespace {
+// What the window shows of a run: the item under way in the status line and on the taskbar button
+// (red once an item has failed), and, for the report, what the run did with its items.
+class TForm1::TRunView : public IRunObserver {
+public:
+  TRunView(TForm1& form, size_t count) : FForm(form), FCount(count), FTaskbar(form.Handle()) {}
 
-// What a run did with its items, for its report and for the list it leaves.
-struct TRunTally {
   std::vector<std::wstring> Shredded;
   std::vector<std::wstring> Failed;       // item and reason
   std::vector<std::wstring> FailedItems;  // what stays listed for another try
-  std::vector<std::wstring> Warned;       // item and warning
+  std::vector<std::wstring> Unstarted;    // what a stop left out
+  std::vector<std::wstring> Warned;       // item and warning, and the name sweep's warnings
   std::vector<TRecordEntry> Record;       // every item of the run, for the report's "Save record..."
 
+  bool StopAsked() override { return FForm.FCloseAfterRun; }
+  void ItemStarting(size_t index, const std::wstring& item) override {
+    FForm.lbl1->SetPathCaption(VelFillPlaceholders(L"Item %1 of %2 - Wipe file/folder: ",
+                                                   {static_cast<int64_t>(index + 1), static_cast<int64_t>(FCount)}),
+                               item);
+    FForm.lbl1->Repaint();
+    FTaskbar.SetProgress(index, FCount);
+  }
+  void ItemDone(const TRunItem& done) override {
+    if (done.Turn == TItemTurn::NotStarted) {
+      Unstarted.push_back(done.Item);
+      return;
+    }
+    Record.push_back(done.Entry);
+    if (!Add(done.Item, done.Outcome)) FTaskbar.SetError();
+  }
+  void ItemWarning(const std::wstring& item, const std::wstring& text) override {
+    Warned.push_back(item + L" - warning: " + VelTranslateText(text));
+  }
+  void ItemsDone() override {
+    FTaskbar.SetProgress(FCount - Unstarted.size(), FCount);
+    // A run that ended while the question on closing was open leaves nothing to stop: the question
+    // goes, and the window stays with the run's report, as the user did not say yes.
+    FForm.FStopQuestion.reset();
+  }
+  void NamesSwept(const TShredder::TNameSweepResult& sweep) override {
+    for (const std::wstring& warning : sweep.Warnings) Warned.push_back(L"warning: " + warning);
+  }
+
+private:
   // Notes what became of the item; false when it was not shredded.
   bool Add(const std::wstring& item, const TItemOutcome& outcome) {
-    for (const TItemWarning& warning : outcome.Warnings)
-      Warned.push_back(item + L" - warning: " + VelTranslateText(warning.Text));
     if (outcome.Result == srSuccess) {
       Shredded.push_back(item);
       return true;
     }
     std::wstring line = outcome.Reason.empty() ? item : item + L" - " + outcome.Reason;
     if (outcome.Result == srUserCancel) line = item + L" - cancelled: " + CancelledItemText;
-    const bool atOwnName = outcome.LeftAs == ItemDisplayForm(ItemLongForm(item));
-    if (!outcome.LeftAs.empty() && !atOwnName) line += L" (left as " + outcome.LeftAs + L")";
+    if (outcome.Place == TItemPlace::OtherName) line += L" (left as " + outcome.LeftAs + L")";
     Failed.push_back(line);
     // The item stays for another try (a cancelled one too), under the name it now has; one that is
     // gone has nothing left to try again.
-    if (!outcome.Touched || atOwnName) FailedItems.push_back(item);
-    else if (!outcome.LeftAs.empty()) FailedItems.push_back(outcome.LeftAs);
+    if (outcome.Place == TItemPlace::OwnName) FailedItems.push_back(item);
+    else if (outcome.Place == TItemPlace::OtherName) FailedItems.push_back(outcome.LeftAs);
     return false;
   }
-};
 
-}  // namespace
+  TForm1& FForm;
+  size_t FCount;
+  TTaskbarProgress FTaskbar;
+};
 
 void TForm1::btn1Click() {
   // The engine lets the message loop run, so a second click could arrive in the middle of a run.
@@ -284,53 +317,31 @@ void TForm1::btn1Click() {
   btn3->Show();
   ShredderObj->SetVerify(chk2->Checked());
 
-  TRunTally tally;
+  TRunView run(*this, items.size());
   // What was handed over and not listed since the last run is reported with this one.
-  tally.Failed = std::move(FRefusedHandOvers);
+  run.Failed = std::move(FRefusedHandOvers);
   FRefusedHandOvers.clear();
-  TTaskbarProgress taskbar(Handle());
-  TItemWarnings warnings;
-  size_t done = 0;
-  for (; done < items.size() && !FCloseAfterRun; ++done) {
-    const std::wstring& item = items[done];
-    lbl1->SetPathCaption(VelFillPlaceholders(L"Item %1 of %2 - Wipe file/folder: ",
-                                             {static_cast<int64_t>(done + 1), static_cast<int64_t>(items.size())}),
-                         item);
-    lbl1->Repaint();
-    taskbar.SetProgress(done, items.size());
-    const uint64_t start = UtcNow();
-    const TItemOutcome outcome = ShredItem(*ShredderObj, item, !chk1->Checked(), {&warnings});
-    tally.Record.push_back(ShredRecordEntry(item, outcome, *ShredderObj, start));
-    if (!tally.Add(item, outcome)) taskbar.SetError();
-  }
-
-  taskbar.SetProgress(done, items.size());
-  // A run that ended while the question on closing was open leaves nothing to stop: the question goes,
-  // and the window stays with the run's report, as the user did not say yes.
-  FStopQuestion.reset();
-  // The folders that held the items lose the names of what was destroyed in them.
-  ShredderObj->SweepNames();
+  RunList(*ShredderObj, items, {.Silent = !chk1->Checked()}, run);
   // Keys pressed during the run are handled while the window still holds its dialog keys, not by
   // the window that comes back after it.
   Application().ProcessMessages();
 
-  const std::vector<std::wstring> unstarted(items.begin() + static_cast<std::ptrdiff_t>(done), items.end());
   if (beenden) {
     Application().Terminate();
   } else if (FCloseAfterRun) {
-    ReportStop(tally.Shredded, tally.Failed, unstarted, tally.Warned, tally.Record);
+    ReportStop(run.Shredded, run.Failed, run.Unstarted, run.Warned, run.Record);
   } else {
-    if (!tally.Failed.empty() || !tally.Warned.empty())
-      ShowReport(tally.Warned.empty() ? L"The following items could not be shredded:"
-                                      : L"The following items could not be shredded, or have warnings:",
-                 Joined(tally.Failed, tally.Warned), tally.Record);
+    if (!run.Failed.empty() || !run.Warned.empty())
+      ShowReport(run.Warned.empty() ? L"The following items could not be shredded:"
+                                    : L"The following items could not be shredded, or have warnings:",
+                 Joined(run.Failed, run.Warned), run.Record);
     // A report of what failed or was cancelled is the run's last word; the message would contradict it.
-    if (tally.Failed.empty()) MessageBoxW(Handle(), L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION);
+    if (run.Failed.empty()) MessageBoxW(Handle(), L"The operation completed.", L"Information", MB_OK | MB_ICONINFORMATION);
   }
 
   // The shredded items leave the list; those that failed, that a stop left out or that were
   // dropped during the run stay for another try.
-  std::vector<std::wstring> remaining = Joined(tally.FailedItems, unstarted);
+  std::vector<std::wstring> remaining = Joined(run.FailedItems, run.Unstarted);
   const std::vector<std::wstring> current = lst1->Items();
   remaining.insert(remaining.end(), current.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), current.size())),
                    current.end());

@@ -69,6 +69,8 @@ protected:
   bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+  class TRunView;  // what the window shows of a run
+
   // Enables the controls that may not act while a run works through the list.
   void GuardRun(bool running);
   void FormCloseQuery(bool& canClose);

@@ -14,10 +14,10 @@
 #include "cli/ConsoleProgress.h"
 #include "engine/EngineSupport.h"
 #include "gui/Forms.h"
+#include "run/ListRun.h"
 #include "run/RunRecord.h"
 #include "run/ShredRun.h"
 #include "ui/ProgressWindows.h"
-#include "util/ItemPath.h"
 
 namespace {
 
@@ -68,65 +68,20 @@ int Slack(TShredder& shredder, const TCliOptions& options) {
   return failed ? ecFailed : ecAllDone;
 }
 
-// The record of a shred run, when one was asked for: one line per item, written as the run goes.
-class TShredRecord {
-public:
-  TShredRecord(TRecordFile* file, const TShredder& shredder) : FFile(file), FShredder(shredder) {}
-
-  void Add(const std::wstring& item, const TItemOutcome& outcome, uint64_t start) {
-    if (FFile && !FFile->Write(ShredRecordEntry(item, outcome, FShredder, start)) && !FFailed) {
-      FFailed = true;
-      PrintError(L"brisan-cli: the record cannot be written: " + ShredderSupport::SystemErrorText(GetLastError()));
-    }
-  }
-  bool Failed() const { return FFailed; }
-
-private:
-  TRecordFile* FFile;
-  const TShredder& FShredder;
-  bool FFailed = false;
-};
-
-// Sweeps the names out of the folders that the command noted, and says how that went: a folder that
-// could not be swept is a warning, not a failure of the command.
-void SweepNames(TShredder& shredder) {
-  if (!shredder.NameSweep()) return;
-  const TShredder::TNameSweepResult sweep = shredder.SweepNames();
+// Says how the name sweep went: a folder that could not be swept is a warning, not a failure of the
+// command.
+void PrintSweep(const TShredder::TNameSweepResult& sweep) {
   for (const std::wstring& warning : sweep.Warnings) PrintLine(L"warning: " + warning);
   PrintLine(L"names swept in " + std::to_wstring(sweep.Swept) + L" folders");
 }
 
+// Sweeps the names out of the folders that the command noted, and says how that went.
+void SweepNames(TShredder& shredder) {
+  if (shredder.NameSweep()) PrintSweep(shredder.SweepNames());
+}
+
 // Notes the root of the drive ("X:") for the name sweep after a command on the whole drive.
 void NoteRootToSweep(TShredder& shredder, const std::wstring& drive) { shredder.NoteFolderToSweep(drive + L"\\", 0); }
-
-bool IsFolder(const std::wstring& item) {
-  const DWORD attributes = GetFileAttributesW(ItemLongForm(item).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// An item that names the same file or folder as an earlier one: which, and the line that says so.
-struct TSameItem {
-  int Earlier = -1;  // -1 for the first name of each
-  std::wstring Line;
-};
-
-// For each item, the earlier one that it names too. Told before anything is shredded: afterwards
-// another name would lead nowhere.
-std::vector<TSameItem> SameItems(const std::vector<std::wstring>& items) {
-  TItemSet given;
-  std::vector<TSameItem> same;
-  for (const std::wstring& item : items) {
-    const std::wstring earlier = given.Add(item);
-    if (earlier.empty()) {
-      same.emplace_back();
-      continue;
-    }
-    const auto at = std::find(items.begin(), items.end(), earlier);
-    same.push_back({static_cast<int>(at - items.begin()),
-                    item + L" is the same " + (IsFolder(item) ? L"folder" : L"file") + L" as " + earlier});
-  }
-  return same;
-}
 
 // What the line of a shredded item adds: how it was verified, and the other names it left empty.
 std::wstring ShreddedNotes(const TItemOutcome& outcome) {
@@ -139,82 +94,76 @@ std::wstring ShreddedNotes(const TItemOutcome& outcome) {
   return text.empty() ? text : text + L")";
 }
 
-// For each item, the earlier item that it is or lies inside (-1 for none), asked before anything is
-// destroyed: once that item is shredded, this one is gone with it.
-std::vector<int> EarlierItemsHolding(const std::vector<std::wstring>& items) {
-  const TItemIdentities identities = IdentitiesOf(items);
-  std::vector<int> holding;
-  for (size_t i = 0; i < items.size(); ++i) holding.push_back(i == 0 ? -1 : ItemHolding(items[i], identities, i));
-  return holding;
-}
+// What a shred run shows on the console: a line for each item and its warnings, the counts, the name
+// sweep; and the record, when one was asked for, with a line per item written as the run goes.
+class TConsoleRun : public IRunObserver {
+public:
+  explicit TConsoleRun(TRecordFile* record) : FRecord(record) {}
+
+  bool StopAsked() override { return ConsoleCancel; }
+  void ItemStarting(size_t, const std::wstring&) override {}
+  void ItemDone(const TRunItem& done) override {
+    const std::wstring& item = done.Item;
+    const TItemOutcome& outcome = done.Outcome;
+    switch (done.Turn) {
+      case TItemTurn::SameAsEarlier:
+        PrintLine(item + L" is " + outcome.Reason);
+        return;
+      case TItemTurn::WithEarlier:
+        ++FShredded;
+        PrintLine(L"shredded: " + item + L" (" + outcome.Reason + L")");
+        break;
+      case TItemTurn::NotStarted:
+        ++FSkipped;
+        PrintLine(L"skipped: " + item);
+        break;
+      case TItemTurn::Shredded: {
+        // Where the item is still there under another name (the deletion step renames it first), say so.
+        const std::wstring leftAs = outcome.Place == TItemPlace::OtherName ? L"; left as " + outcome.LeftAs : L"";
+        if (outcome.Result == srUserCancel) {
+          ++FCancelled;
+          PrintLine(L"cancelled: " + item + L" (" + CancelledItemText + leftAs + L")");
+        } else if (outcome.Result == srSuccess) {
+          ++FShredded;
+          PrintLine(L"shredded: " + item + ShreddedNotes(outcome));
+        } else {
+          ++FFailed;
+          PrintLine(L"failed: " + item + L" (" + outcome.Reason + leftAs + L")");
+        }
+        break;
+      }
+    }
+    if (FRecord && !FRecord->Write(done.Entry) && !FRecordFailed) {
+      FRecordFailed = true;
+      PrintError(L"brisan-cli: the record cannot be written: " + ShredderSupport::SystemErrorText(GetLastError()));
+    }
+  }
+  void ItemWarning(const std::wstring& item, const std::wstring& text) override {
+    PrintLine(L"warning: " + item + L": " + text);
+  }
+  void ItemsDone() override {
+    PrintLine(std::to_wstring(FShredded) + L" shredded, " + std::to_wstring(FFailed) + L" failed, " +
+              std::to_wstring(FCancelled) + L" cancelled" +
+              (FSkipped ? L", " + std::to_wstring(FSkipped) + L" skipped" : L""));
+  }
+  void NamesSwept(const TShredder::TNameSweepResult& sweep) override { PrintSweep(sweep); }
+
+  int ExitCode() const {
+    if (FCancelled || FSkipped) return ecCancelled;
+    return FFailed || FRecordFailed ? ecFailed : ecAllDone;
+  }
+
+private:
+  TRecordFile* FRecord;
+  bool FRecordFailed = false;
+  int FShredded = 0, FFailed = 0, FCancelled = 0, FSkipped = 0;
+};
 
 int Shred(TShredder& shredder, const TCliOptions& options, TRecordFile* recordFile) {
-  int shredded = 0, failed = 0, cancelled = 0, skipped = 0;
-  TShredRecord record(recordFile, shredder);
-  TItemWarnings warnings;
-  const std::vector<TSameItem> sameItem = SameItems(options.Items);
-  const std::vector<int> holding = EarlierItemsHolding(options.Items);
-  std::vector<bool> done(options.Items.size(), false);
-  for (size_t i = 0; i < options.Items.size(); ++i) {
-    const std::wstring& item = options.Items[i];
-    if (sameItem[i].Earlier >= 0) {
-      // An identity is a claim: the same file is gone once the earlier name was shredded. One that
-      // still answers is another file, which is shredded as an item of its own. (Where the earlier
-      // one failed, the run has failed already, and the item is said to be the same.)
-      const bool earlierDone = done[static_cast<size_t>(sameItem[i].Earlier)];
-      if (!earlierDone || !Exists(item)) {
-        PrintLine(sameItem[i].Line);
-        done[i] = earlierDone;
-        continue;
-      }
-      PrintLine(L"warning: " + item + L": it answered as the same item as " +
-                options.Items[static_cast<size_t>(sameItem[i].Earlier)] +
-                L" but is still there after it; shredded as an item of its own");
-    }
-    const uint64_t start = UtcNow();
-    if (holding[i] >= 0 && done[static_cast<size_t>(holding[i])] && !Exists(item)) {
-      ++shredded;
-      TItemOutcome gone;
-      gone.Result = srSuccess;
-      gone.Reason = L"destroyed with " + options.Items[static_cast<size_t>(holding[i])];
-      PrintLine(L"shredded: " + item + L" (" + gone.Reason + L")");
-      record.Add(item, gone, start);
-      done[i] = true;
-      continue;
-    }
-    if (ConsoleCancel) {
-      ++skipped;
-      PrintLine(L"skipped: " + item);
-      TItemOutcome notStarted;
-      notStarted.Result = srUserCancel;
-      notStarted.Reason = L"not started: the run was cancelled";
-      if (Exists(item)) notStarted.LeftAs = ItemDisplayForm(ItemLongForm(item));
-      record.Add(item, notStarted, start);
-      continue;
-    }
-    const TItemOutcome outcome = ShredItem(shredder, item, Silent(options), {&warnings, options.Strict});
-    done[i] = outcome.Result == srSuccess;
-    // Where the item is still there under another name (the deletion step renames it first), say so.
-    const bool renamed = !outcome.LeftAs.empty() && outcome.LeftAs != ItemDisplayForm(ItemLongForm(item));
-    const std::wstring leftAs = renamed ? L"; left as " + outcome.LeftAs : L"";
-    if (outcome.Result == srUserCancel) {
-      ++cancelled;
-      PrintLine(L"cancelled: " + item + L" (" + CancelledItemText + leftAs + L")");
-    } else if (outcome.Result == srSuccess) {
-      ++shredded;
-      PrintLine(L"shredded: " + item + ShreddedNotes(outcome));
-    } else {
-      ++failed;
-      PrintLine(L"failed: " + item + L" (" + outcome.Reason + leftAs + L")");
-    }
-    for (const TItemWarning& warning : outcome.Warnings) PrintLine(L"warning: " + item + L": " + warning.Text);
-    record.Add(item, outcome, start);
-  }
-  PrintLine(std::to_wstring(shredded) + L" shredded, " + std::to_wstring(failed) + L" failed, " +
-            std::to_wstring(cancelled) + L" cancelled" + (skipped ? L", " + std::to_wstring(skipped) + L" skipped" : L""));
-  SweepNames(shredder);
-  if (cancelled || skipped) return ecCancelled;
-  return failed || record.Failed() ? ecFailed : ecAllDone;
+  TConsoleRun console(recordFile);
+  RunList(shredder, options.Items, {.Silent = Silent(options), .Strict = options.Strict, .TellRepeatedItems = true},
+          console);
+  return console.ExitCode();
 }
 
 // Prints the outcome of the last operation, on one target, and gives the exit code for it.

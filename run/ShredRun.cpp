@@ -151,7 +151,8 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   const bool atOwnName = GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES &&
                          (isFolder || !identity.Known || identity.SameFile(FileIdentityOf(item)));
   outcome.LeftAs = atOwnName ? ItemDisplayForm(item) : ItemShownForm(done.LeftAs);
-  if (outcome.Result == srSuccess && !outcome.LeftAs.empty()) {
+  outcome.Place = atOwnName ? TItemPlace::OwnName : outcome.LeftAs.empty() ? TItemPlace::Gone : TItemPlace::OtherName;
+  if (outcome.Result == srSuccess && outcome.Place != TItemPlace::Gone) {
     outcome.Result = srError;
     if (outcome.Reason.empty()) outcome.Reason = L"still present after shredding";
   }

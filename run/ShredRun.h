@@ -13,11 +13,19 @@
 // What a person is told of a cancelled item, which is kept where it is with its passes unfinished.
 inline constexpr wchar_t CancelledItemText[] = L"partly overwritten; shred it again to finish";
 
+// Where an item is after its turn in a run.
+enum class TItemPlace : uint8_t {
+  OwnName,    // still there under its own name, or never reached (refused, missing, not started)
+  OtherName,  // still there under the name that the deletion step gave it
+  Gone,
+};
+
 // What became of one listed item.
 struct TItemOutcome {
   TShredResult Result = srError;
   std::wstring Reason;         // why it failed or was refused; empty after a success
-  std::wstring LeftAs;         // where the item still is when it is not gone; empty when it is gone
+  TItemPlace Place = TItemPlace::OwnName;
+  std::wstring LeftAs;         // the name the item is still there under, once touched; empty when it is gone
   int64_t OtherNamesEmptied = 0;  // other names (hard links) that shredding left empty
   int64_t Streams = 0;            // named streams of its files and folders, overwritten in full
   bool Touched = false;        // false when the item was refused before anything was done to it

@@ -210,6 +210,27 @@ TEST_F(ShredRun, TheReportSavesTheRecordOfTheWholeRun) {
   EXPECT_EQ(results, (std::vector<std::string>{"shredded", "failed"}));
 }
 
+// The folders that held the shredded items are swept of their names at the end of the run; what the
+// sweep had to leave (a file of a sweep file's name that holds somebody's data) is in the report as a
+// warning, which fails nothing: the run still completed.
+TEST_F(ShredRun, TheNameSweepsWarningsAreInTheReport) {
+  WriteFileText(dir / L"one.txt", "secret");
+  WriteFileText(dir / L"~STUsweepWITHDATA.TXT", "kept");
+  auto form = Create({dir / L"one.txt"});
+  TModalCloser report(L"Report");
+  TModalCloser closer(L"Information");
+  RunConfirmed(*form);
+  EXPECT_FALSE(FileExists(dir / L"one.txt"));
+  EXPECT_TRUE(FileExists(dir / L"~STUsweepWITHDATA.TXT"));
+  ASSERT_TRUE(report.Found());
+  const std::wstring text = report.FoundText();
+  EXPECT_NE(text.find(L"or have warnings:"), std::wstring::npos) << text;
+  EXPECT_NE(text.find(L"warning: "), std::wstring::npos) << text;
+  EXPECT_NE(text.find(L"\\~STUsweepWITHDATA.TXT"), std::wstring::npos) << text;
+  EXPECT_TRUE(closer.Found()) << "a warning is no failure";
+  EXPECT_TRUE(form->lst1->Items().empty());
+}
+
 TEST_F(ShredRun, LockedFileStaysListedWhileTheOthersAreShredded) {
   WriteFileText(dir / L"locked.txt", "held open");
   WriteFileText(dir / L"free.txt", "not held");
