@@ -10,8 +10,7 @@ set -u
 BUILD_DIR=$1
 source "$(dirname "$0")/support/fsimage.sh"
 begin_image_test
-trap 'umount "$WORK/ext4/mp/mnt" "$WORK/ntfs/mp/mnt" 2>/dev/null
-      for fs in ext4 ntfs exfat fat32; do unmount_fs $fs "$WORK/$fs"; done; rm -rf "$WORK"' EXIT
+trap 'umount "$WORK/ext4/mp/mnt" "$WORK/ntfs/mp/mnt" 2>/dev/null; end_image_test' EXIT
 
 long=$(printf 'L%.0s' $(seq 1 251)).txt                    # a name of 255 characters
 deep=$(printf 'd%.0s' $(seq 1 60))

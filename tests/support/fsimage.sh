@@ -2,6 +2,18 @@
 # exFAT and FAT32 where the kernel has their drivers) or a FUSE program (ntfs-3g; exfat-fuse; FAT32
 # through the kernel's vfat driver in a libguestfs appliance), mapped to a drive letter of the test
 # prefix, and scanned raw afterwards. Sourced.
+#
+# The appliance (a small virtual machine, run without KVM: on some machines KVM is there but a guest
+# under it never starts) takes long to start, so one serves every FAT32 mount of a run: the first
+# mount starts it, with one spare disk, its slot. A mount copies the image into the slot, has the
+# guest drop what it had cached of the disk, mounts the disk there and serves it on the mount point
+# (mount-local); the unmount unmounts it in the guest, once everything is written, and copies the
+# file system back into the image. So the image holds exactly what the guest wrote, and what a test
+# plants into the unmounted image is what the next mount reads. The appliance lives in the folder
+# BRISAN_APPLIANCE_DIR where that is set (scripts/test makes one for each build's run and stops the
+# appliance at its end), else in the test's work folder, stopping with the test. It serves one
+# FAT32 drive at a time.
+
 # Skips the test (exit 77) where this machine cannot mount images.
 require_mounts() {
   if [ "$(id -u)" -ne 0 ]; then echo "SKIP: mounting file system images needs root"; exit 77; fi
@@ -19,8 +31,81 @@ require_mounts() {
 begin_image_test() {
   require_mounts
   WORK=$(mktemp -d)
-  trap 'for fs in ext4 ntfs exfat fat32; do unmount_fs $fs "$WORK/$fs"; done; rm -rf "$WORK"' EXIT
+  APPLIANCE_DIR=${BRISAN_APPLIANCE_DIR:-$WORK/appliance}
+  mkdir -p "$APPLIANCE_DIR"
+  trap end_image_test EXIT
   FAILED=0
+}
+
+# end_image_test: unmounts every image of the work folder and removes it, with the test's own appliance.
+end_image_test() {
+  for fs in ext4 ntfs exfat fat32; do unmount_fs $fs "$WORK/$fs"; done
+  unserve_fat32
+  [ -n "${BRISAN_APPLIANCE_DIR:-}" ] || stop_appliance
+  rm -rf "$WORK"
+}
+
+# appliance COMMAND...: runs guestfish commands (separated by ":") in the appliance.
+appliance() { guestfish --remote="$(cat "$APPLIANCE_DIR/pid")" -- "$@"; }
+
+# The slot's size (sparse): what the largest FAT32 image may have.
+APPLIANCE_SLOT=$((1024 * 1024 * 1024))
+
+# start_appliance: starts the appliance of APPLIANCE_DIR unless it is running.
+start_appliance() {
+  (
+    flock 9
+    [ -f "$APPLIANCE_DIR/pid" ] && appliance ping-daemon 2>/dev/null && exit 0
+    rm -f "$APPLIANCE_DIR/slot" "$APPLIANCE_DIR/served"
+    truncate -s $APPLIANCE_SLOT "$APPLIANCE_DIR/slot"
+    # Its server stays after the lock is given back: without the lock's descriptor.
+    listen=$(LIBGUESTFS_BACKEND=direct LIBGUESTFS_BACKEND_SETTINGS=force_tcg \
+      guestfish --listen --format=raw -a "$APPLIANCE_DIR/slot" </dev/null 2>>"$APPLIANCE_DIR/log" 9>&-) || exit 1
+    pid=${listen#GUESTFISH_PID=}
+    echo "${pid%%;*}" > "$APPLIANCE_DIR/pid"
+    appliance run 2>>"$APPLIANCE_DIR/log" || { stop_appliance; exit 1; }
+  ) 9>"$APPLIANCE_DIR/lock"
+}
+
+# stop_appliance: stops the appliance of APPLIANCE_DIR, if it runs, and waits until it is gone.
+stop_appliance() {
+  [ -f "$APPLIANCE_DIR/pid" ] || return 0
+  local pid; pid=$(cat "$APPLIANCE_DIR/pid")
+  unserve_fat32
+  appliance exit 2>/dev/null || kill "$pid" 2>/dev/null
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+  rm -f "$APPLIANCE_DIR/pid" "$APPLIANCE_DIR/slot"
+}
+
+# unserve_fat32: unmounts the drive that the appliance serves, if any.
+unserve_fat32() {
+  [ -f "$APPLIANCE_DIR/served" ] || return 0
+  unmount_fs fat32 "$(cat "$APPLIANCE_DIR/served")"
+  rm -f "$APPLIANCE_DIR/served"
+}
+
+# serve_fat32 IMAGE DIR: mounts the FAT32 image on DIR through the appliance (its client's process
+# id in DIR.pid, the image's path in DIR.image). A drive that a test stopped before its end left
+# served is unmounted first; a second drive of the same test is refused.
+serve_fat32() {
+  local img=$1 mnt=$2 served
+  [ "$(stat -c %s "$img")" -le $APPLIANCE_SLOT ] || { echo "$img is larger than the appliance's slot"; return 1; }
+  # While it serves a drive the appliance answers nothing else.
+  served=$(cat "$APPLIANCE_DIR/served" 2>/dev/null)
+  [[ -z $served || $served != "$WORK"/* ]] || { echo "$served is mounted: the appliance serves one FAT32 drive at a time"; return 1; }
+  unserve_fat32
+  start_appliance || { echo "cannot start the FAT32 appliance (see $APPLIANCE_DIR/log)"; return 1; }
+  dd if="$img" of="$APPLIANCE_DIR/slot" bs=1M conv=notrunc status=none &&
+    appliance umount-all : blockdev-flushbufs /dev/sda : drop-caches 3 : \
+      mount-options utf8,shortname=mixed /dev/sda / : mount-local "$mnt" options:hard_remove || return 1
+  echo "$mnt" > "$APPLIANCE_DIR/served"
+  echo "$img" > "$mnt.image"
+  appliance mount-local-run >>"$APPLIANCE_DIR/log" 2>&1 &
+  echo $! > "$mnt.pid"
+  until mountpoint -q "$mnt"; do
+    kill -0 $! 2>/dev/null || { echo "the appliance did not serve $img"; return 1; }
+    sleep 0.1
+  done
 }
 
 # kernel_has FS: whether the kernel mounts FS itself (loading its module where it can).
@@ -35,17 +120,15 @@ can_mount() {
   fi
   case $1 in
     exfat) kernel_has exfat || command -v mount.exfat-fuse >/dev/null || { CANNOT_MOUNT="no exfat driver and no exfat-fuse"; return 1; } ;;
-    fat32) kernel_has vfat || { command -v guestmount >/dev/null && [ -e /dev/fuse ]; } ||
-             { CANNOT_MOUNT="no vfat driver, and no guestmount (or /dev/fuse) to run it in an appliance"; return 1; } ;;
+    fat32) kernel_has vfat || { command -v guestfish >/dev/null && command -v guestunmount >/dev/null && [ -e /dev/fuse ]; } ||
+             { CANNOT_MOUNT="no vfat driver, and no guestfish and guestunmount (or /dev/fuse) to run it in an appliance"; return 1; } ;;
   esac
 }
 
 # mount_fs FS IMAGE DIR: mounts the image on DIR. Without the kernel's drivers: exFAT through
 # exfat-fuse (which wants a block device: a loop device, freed when it is unmounted), FAT32 through the
-# vfat driver of a libguestfs appliance (its process id in DIR.pid, so that an unmount can wait until
-# everything is written to the image). The appliance runs without KVM: on some machines KVM is there
-# but a guest under it never starts. A FUSE program removes a file that is still open at once, as
-# the drive's own driver would, not by a rename to a hidden name that takes directory entries.
+# appliance. A FUSE program removes a file that is still open at once, as the drive's own driver
+# would, not by a rename to a hidden name that takes directory entries.
 mount_fs() {
   local fs=$1 img=$2 mnt=$3
   case $fs in
@@ -58,7 +141,7 @@ mount_fs() {
       fi ;;
     fat32)
       if kernel_has vfat; then mount -t vfat -o loop,utf8,shortname=mixed "$img" "$mnt"
-      else LIBGUESTFS_BACKEND=direct LIBGUESTFS_BACKEND_SETTINGS=force_tcg guestmount --format=raw -a "$img" -m /dev/sda:/:utf8,shortname=mixed -o hard_remove --pid-file "$mnt.pid" "$mnt"
+      else serve_fat32 "$img" "$mnt"
       fi ;;
   esac
 }
@@ -70,10 +153,16 @@ unmount_fs() {
   mountpoint -q "$mnt" 2>/dev/null || return 0
   local dev; dev=$(findmnt -n -o SOURCE --target "$mnt" 2>/dev/null)
   if [ -f "$mnt.pid" ]; then
+    # Served by the appliance: once it has stopped serving the drive, unmounted in the guest and
+    # written to the slot, which is copied back into the image.
     local pid; pid=$(cat "$mnt.pid")
     guestunmount -q "$mnt" || return 1
     while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
-    rm -f "$mnt.pid"
+    rm -f "$mnt.pid" "$APPLIANCE_DIR/served"
+    appliance umount-all : sync : blockdev-flushbufs /dev/sda || return 1
+    dd if="$APPLIANCE_DIR/slot" of="$(cat "$mnt.image")" bs=1M count="$(stat -c %s "$(cat "$mnt.image")")" \
+      iflag=count_bytes conv=notrunc status=none || return 1
+    rm -f "$mnt.image"
   else
     umount "$mnt" 2>/dev/null || { sleep 1; umount "$mnt"; } || return 1
   fi
