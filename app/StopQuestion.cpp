@@ -28,6 +28,11 @@ TStopQuestion::TStopQuestion(HWND owner, TNotifyEvent onYes) : TForm(nullptr) {
 }
 
 void TStopQuestion::Ask() {
+  // Asked anew, it opens centred on the window it belongs to, wherever that stands now; asked again
+  // while it is open, it stays where the user left it.
+  if (!Open()) {
+    if (const HWND owner = GetWindow(Handle(), GW_OWNER)) CentreWindowOn(Handle(), owner);
+  }
   ShowForm();
   SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetActiveWindow(Handle());

@@ -17,8 +17,8 @@ public:
   TButton* btnYes;
   TButton* btnNo;
 
-  // Shows the question, or brings it back above the windows that opened since, active with No (the
-  // default) focused.
+  // Shows the question centred on its owner, or brings it back above the windows that opened since,
+  // active with No (the default) focused.
   void Ask();
   // Whether it waits for an answer.
   bool Open();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Confirmation.h"
+#include "app/StopQuestion.h"
 #include "gui/Forms.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
@@ -416,12 +417,13 @@ POINT CentreOfRect(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top 
 
 }  // namespace
 
-// The question before a run and the report open centred on the window that owns them, every time,
-// wherever the owner stands.
+// The question before a run, the question on closing during one and the report open centred on the
+// window that owns them, every time, wherever the owner stands.
 TEST(Dialogs, TheQuestionAndTheReportOpenCentredOnTheirOwnerEveryTime) {
   InitApplication();
   TOwnerForm owner;
   owner.ShowForm();
+  TStopQuestion stop(owner.Handle(), [] {});
   TFileList_F report;
   report.SetOwnerWindow(owner.Handle());
   report.lbFiles->Show();
@@ -453,5 +455,12 @@ TEST(Dialogs, TheQuestionAndTheReportOpenCentredOnTheirOwnerEveryTime) {
     }
     EXPECT_NEAR(CentreOfRect(shown).x, centre.x, 1);
     EXPECT_NEAR(CentreOfRect(shown).y, centre.y, 1);
+    stop.Ask();
+    RECT asked{};
+    GetWindowRect(stop.Handle(), &asked);
+    EXPECT_NEAR(CentreOfRect(asked).x, centre.x, 1);
+    EXPECT_NEAR(CentreOfRect(asked).y, centre.y, 1);
+    stop.btnNo->Click();
+    EXPECT_FALSE(stop.Open());
   }
 }
