@@ -8,6 +8,7 @@
 #include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
+#include "engine/Streams.h"
 #include "util/ItemPath.h"
 #include "util/VelDirIterator_U.h"
 #include "util/VelFileIterator_U.h"
@@ -90,8 +91,7 @@ TShredResult TShredder::DestroyClearedItem(const std::wstring& itemname, bool is
 }
 
 TShredResult TShredder::OverwriteStreams(const std::wstring& itemname, bool silent) {
-  const std::optional<std::vector<std::wstring>> names =
-      FStreamLister ? FStreamLister(itemname) : SystemNamedStreams(itemname);
+  const std::optional<std::vector<std::wstring>> names = FFileIo.NamedStreams(itemname);
   if (!names || names->empty()) return srSuccess;
   // A link's streams are those of what it leads to.
   if (LinkKindOf(itemname) != TLinkKind::None) return srSuccess;
