@@ -1,4 +1,4 @@
-// The public entries that destroy what the user listed: a file, a folder tree or a device.
+// The public entries that destroy what the user listed: a file or a folder tree.
 #include <windows.h>
 
 #include <algorithm>
@@ -111,18 +111,6 @@ TShredResult TShredder::OverwriteStreams(const std::wstring& itemname, bool sile
     ++FOutcome.Counts.Streams;
   }
   return srSuccess;
-}
-
-bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent) {
-  TOperationScope operation(*this);
-  FOutcome.Reason.clear();
-  if (!IsDevice(itemname)) {
-    FOutcome.NoteFailure(L"%1 is not a device name", itemname);
-    FLastIntShredResult = srError;
-    return operation.Ends(false);
-  }
-  // A device is overwritten where it is: there is no name to delete.
-  return operation.Ends(OverwriteItem(itemname, quickShred, silent, nullptr, KeepAfterOverwrite)) == srSuccess;
 }
 
 TShredResult TShredder::DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& keeping,

@@ -247,8 +247,8 @@ public:
   // Overwrites a file (slack, then contents in every pass) and deletes it, or a folder tree, deepest
   // first. An item whose overwrite failed is kept where it is.
   TShredResult DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly);
-  // Overwrites a device whole; true when that succeeded. LastIntShredResult tells a cancel from a
-  // failure.
+  // Overwrites a device whole (DeviceDestruction.h); true when that succeeded. LastIntShredResult
+  // tells a cancel from a failure.
   bool DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent);
   // srSuccess only when the drive was filled until it refused, every filler was overwritten and
   // everything the run made was removed again.
@@ -335,8 +335,9 @@ private:
   void TakeFreeRecords(TFreeSpaceRun& run);
   // Removes the run's fillers through the deletion step; false when one stays.
   bool RemoveFillers(TFreeSpaceRun& run);
-  // Takes over what a slack operation did; its result.
-  TShredResult TakeSlackOutcome(const TShredOutcome& done);
+  // Takes over what an operation of a class of its own (slack, device) did: its reason and warnings;
+  // its result.
+  TShredResult TakeOutcome(const TShredOutcome& done);
   // Runs a step of an operation: srSuccess or srError as it says (it notes its own failures), srUserCancel
   // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
   // for any other exception, foreign ones included.
