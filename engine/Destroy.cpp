@@ -1,4 +1,4 @@
-// The public entries that destroy what the user listed: a file, a folder tree or a device.
+// The public entries that destroy what the user listed: a file or a folder tree.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
 #include "engine/Shredder.h"
+#include "engine/Streams.h"
 #include "util/ItemPath.h"
 #include "util/VelDirIterator_U.h"
 #include "util/VelFileIterator_U.h"
@@ -90,8 +91,7 @@ TShredResult TShredder::DestroyClearedItem(const std::wstring& itemname, bool is
 }
 
 TShredResult TShredder::OverwriteStreams(const std::wstring& itemname, bool silent) {
-  const std::optional<std::vector<std::wstring>> names =
-      FStreamLister ? FStreamLister(itemname) : SystemNamedStreams(itemname);
+  const std::optional<std::vector<std::wstring>> names = FFileIo.NamedStreams(itemname);
   if (!names || names->empty()) return srSuccess;
   // A link's streams are those of what it leads to.
   if (LinkKindOf(itemname) != TLinkKind::None) return srSuccess;
@@ -111,18 +111,6 @@ TShredResult TShredder::OverwriteStreams(const std::wstring& itemname, bool sile
     ++FOutcome.Counts.Streams;
   }
   return srSuccess;
-}
-
-bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent) {
-  TOperationScope operation(*this);
-  FOutcome.Reason.clear();
-  if (!IsDevice(itemname)) {
-    FOutcome.NoteFailure(L"%1 is not a device name", itemname);
-    FLastIntShredResult = srError;
-    return operation.Ends(false);
-  }
-  // A device is overwritten where it is: there is no name to delete.
-  return operation.Ends(OverwriteItem(itemname, quickShred, silent, nullptr, KeepAfterOverwrite)) == srSuccess;
 }
 
 TShredResult TShredder::DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& keeping,

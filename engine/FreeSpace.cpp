@@ -37,50 +37,12 @@ constexpr int64_t SmallestPiece = 512;
 constexpr int64_t RefusalMargin = 64 * 1048576;
 constexpr int64_t SmallestSmartFileSize = 5242880;
 // The record tree: a folder inside the run's folder, each of its folders holding this many files and
-// this many folders (few enough that a folder's index stays inside its own record), at most this
-// many entries in all, and how many bytes each of its files holds.
+// this many folders (few enough that a folder's index stays inside its own record), and at most this
+// many entries in all.
 constexpr int RecordFanOut = 2;
 constexpr uint64_t MostRecords = uint64_t{1} << 20;
-constexpr DWORD RecordFileBytes = 480;
 // How many records are made between two looks at the user's cancel.
 constexpr uint64_t RecordsPerCancelCheck = 256;
-
-TFreeSpaceSeams Seams;
-
-std::wstring DriveRoot(wchar_t driveLetter) {
-  if (Seams.DriveRoot) return Seams.DriveRoot(driveLetter);
-  return VelDriveRoot(driveLetter);
-}
-
-int64_t FreeSpace(const std::wstring& root) {
-  if (Seams.FreeSpace) return Seams.FreeSpace(root);
-  ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr)) return -1;
-  return static_cast<int64_t>(available.QuadPart);
-}
-
-// Bytes that the file system holds back from every program (ext4 keeps some for its own records):
-// the total free bytes less those free to the caller.
-int64_t HeldInReserve(const std::wstring& root) {
-  if (Seams.HeldInReserve) return Seams.HeldInReserve(root);
-  ULARGE_INTEGER available, total, totalFree;
-  if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree)) return 0;
-  return totalFree.QuadPart > available.QuadPart ? static_cast<int64_t>(totalFree.QuadPart - available.QuadPart) : 0;
-}
-
-// One entry of the record tree, a folder or a file with a few bytes; false when the drive refuses it.
-bool MakeRecord(const std::wstring& name, bool folder) {
-  if (Seams.MakeRecord) return Seams.MakeRecord(name, folder);
-  if (folder) return CreateDirectoryW(name.c_str(), nullptr);
-  const TFileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  // The bytes take the rest of the record where they fit in it; a file that would need a cluster
-  // for them still took its record.
-  static const char zeros[RecordFileBytes] = {};
-  DWORD written = 0;
-  WriteFile(file.Get(), zeros, RecordFileBytes, &written, nullptr);
-  return true;
-}
 
 // The path of folder k of the record tree below top: folder 0 is top, folder k holds the folders
 // 2k+1 and 2k+2 (as "d0" and "d1").
@@ -88,11 +50,6 @@ std::wstring RecordFolder(const std::wstring& top, uint64_t k) {
   std::wstring tail;
   for (; k > 0; k = (k - 1) / RecordFanOut) tail = L"\\d" + std::to_wstring((k - 1) % RecordFanOut) + tail;
   return top + tail;
-}
-
-BOOL WriteBlock(HANDLE file, const void* data, DWORD count, DWORD* written) {
-  if (Seams.Write) return Seams.Write(file, data, count, written);
-  return WriteFile(file, data, count, written, nullptr);
 }
 
 // Cuts a filler back to the given length.
@@ -115,8 +72,6 @@ int64_t FreeSpaceFillerSize(int64_t freeSpace, bool smartFileSize, int32_t maxFi
   if (!smartFileSize) return maxFileSize;
   return std::min<int64_t>(maxFileSize, std::max(freeSpace / 10, SmallestSmartFileSize));
 }
-
-void SetFreeSpaceSeams(TFreeSpaceSeams seams) { Seams = std::move(seams); }
 
 TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShredFreeSpaceBlockObj& blankBlockObj,
                                              int64_t size, IShredProgress* progressDlg) {
@@ -141,7 +96,7 @@ TShredResult TShredder::CreateFreeSpaceFile(const std::wstring& fileName, TShred
   while (written < size && blockSize > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min(size - written, blockSize));
     DWORD count = 0;
-    if (!WriteBlock(file.Get(), blank.data(), chunk, &count)) count = 0;
+    if (!FFileIo.WriteFiller(file.Get(), blank.data(), chunk, &count)) count = 0;
     written += count;
     if (count < chunk) blockSize = blockSize > SmallestPiece ? std::max<int64_t>(blockSize / 2, SmallestPiece) : 0;
     Pump();
@@ -176,7 +131,7 @@ std::wstring TShredder::FreeSpaceReserveText(int64_t bytes) {
 
 bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
   const uint32_t cluster = GetClusterSize(run.Root);
-  int64_t freeSpace = FreeSpace(run.Root);
+  int64_t freeSpace = FFileIo.FreeSpace(run.Root);
   for (;;) {
     // Fillers of the size while the drive reports more room than that; then one that goes on until
     // the drive refuses (a drive may take more or less than it reports). A drive that reports room
@@ -205,7 +160,7 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
       // file size (FAT32: 4 GiB less a byte) refuses a file that reached it while there is room
       // left, which the next filler takes; a drive that reports room it takes nothing of was not
       // filled. Free space that cannot be read leaves the refusal as the word.
-      const int64_t left = FreeSpace(run.Root);
+      const int64_t left = FFileIo.FreeSpace(run.Root);
       if (left < cluster) return true;
       if (made == 0) {
         FOutcome.NoteFailure(L"%1 refuses every write although it reports free space: its free space could not be filled",
@@ -221,7 +176,7 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
       return false;
     }
     const int64_t before = freeSpace;
-    freeSpace = FreeSpace(run.Root);
+    freeSpace = FFileIo.FreeSpace(run.Root);
     if (run.Dialog) run.Dialog->SetProgressPosition(run.FreeAtStart - freeSpace);
     Pump();
     CheckForUserCancel(*this, nullptr, run.Dialog, run.UserCancelled);
@@ -231,14 +186,14 @@ bool TShredder::FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize) {
 
 void TShredder::TakeFreeRecords(TFreeSpaceRun& run) {
   const std::wstring top = run.Folder + L"\\" + RecordTreeName;
-  if (!MakeRecord(top, true)) return;
+  if (!FFileIo.MakeRecord(top, true)) return;
   uint64_t made = 1;
   // Breadth first, so that every folder up to the one being filled exists; the first refusal ends it.
   for (uint64_t k = 0; made < MostRecords; ++k) {
     const std::wstring folder = RecordFolder(top, k);
     for (const bool folders : {false, true}) {
       for (int i = 0; i < RecordFanOut; ++i, ++made) {
-        if (!MakeRecord(folder + (folders ? L"\\d" : L"\\f") + std::to_wstring(i), folders)) return;
+        if (!FFileIo.MakeRecord(folder + (folders ? L"\\d" : L"\\f") + std::to_wstring(i), folders)) return;
       }
     }
     if (k % RecordsPerCancelCheck == 0) {
@@ -294,7 +249,7 @@ bool TShredder::OpenFreeSpaceRun(TFreeSpaceRun& run) {
 
 bool TShredder::FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent) {
   run.BlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(FSettings.IntFreeSpcFileCreationBlkSize, 0), 0);
-  const int64_t freeSpace = FreeSpace(run.Root);
+  const int64_t freeSpace = FFileIo.FreeSpace(run.Root);
   run.FreeAtStart = freeSpace;
   const std::unique_ptr<IShredProgress> dialog =
       ShowProgress(silent, TProgressKind::FreeSpace,
@@ -311,7 +266,7 @@ bool TShredder::FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent) {
   // a reserve never hands out.
   if (!FillFreeSpace(run, FreeSpaceFillerSize(freeSpace, FSettings.IntFreeSpcSmartFileSize, FSettings.IntFreeSpcFileSize)))
     return false;
-  FFreeSpaceReserve = HeldInReserve(run.Root);
+  FFreeSpaceReserve = FFileIo.HeldInReserve(run.Root);
   if (!RemoveFillers(run) || !FillFreeSpace(run, 0)) return false;
   TakeFreeRecords(run);
   return true;
@@ -361,7 +316,7 @@ TShredResult TShredder::OverwriteDriveFreeSpace(wchar_t driveLetter, bool silent
 
   TFreeSpaceRun run;
   run.Letter = VelAsciiUpper(driveLetter);
-  run.Root = DriveRoot(run.Letter);
+  run.Root = FFileIo.DriveRoot(run.Letter);
   if (!OpenFreeSpaceRun(run)) return operation.Ends(srError);
   const TShredResult filled = Guarded([&] { return FillAndOverwriteFreeSpace(run, silent); },
                                       L"Cannot overwrite the free space of %1", run.Root);

@@ -50,6 +50,15 @@ public:
   // shredder's operation.
   uint32_t SlackClusterSizeOf(const std::wstring& path) const { return FShredder.SlackClusterSizeOf(path); }
 
+  // The shredder's item overwrite (see TShredder::OverwriteItem) as a step of the operation: the
+  // shredder's outcome as the step left it, with the step's result.
+  TShredOutcome OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly) const {
+    const TShredResult result = FShredder.OverwriteItem(itemname, quickShred, silent, nullptr, overwriteOnly);
+    TShredOutcome done = FShredder.FOutcome;
+    done.Result = result;
+    return done;
+  }
+
   // Tells the host that the values of a registry key were overwritten and flushed.
   void RegKeyOverwritten(const std::wstring& key) const {
     if (FShredder.FOnRegKeyOverwritten) FShredder.FOnRegKeyOverwritten(&FShredder, key);

@@ -11,7 +11,6 @@
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
-#include "engine/DeviceSize.h"
 #include "engine/EngineSupport.h"
 #include "engine/OperationContext.h"
 #include "engine/Shredder.h"
@@ -179,18 +178,6 @@ bool WholeUnits(uint32_t unit, int64_t offset, int64_t length, int64_t blockSize
   return unit > 1 && offset % unit == 0 && length % unit == 0 && blockSize > 0 && blockSize % unit == 0;
 }
 
-// A synchronous transfer at the offset by ReadFile or WriteFile; 0 or the system's error.
-template <class Transfer, class Data>
-unsigned long TransferAt(Transfer transfer, HANDLE file, int64_t offset, Data data, uint32_t count, uint32_t& done) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD transferred = 0;
-  const bool ok = transfer(file, data, count, &transferred, &at);
-  done = transferred;
-  return ok ? ERROR_SUCCESS : GetLastError();
-}
-
 // Whether the open file is the one that the identity was read from.
 bool IsFileOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& identity) {
   BY_HANDLE_FILE_INFORMATION now{};
@@ -200,19 +187,9 @@ bool IsFileOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& identity) {
 
 }  // namespace
 
-unsigned long SystemBlockWrite(void* file, bool, int64_t offset, const uint8_t* data, uint32_t count,
-                               uint32_t& written) {
-  return TransferAt(WriteFile, file, offset, data, count, written);
-}
-
-unsigned long SystemBlockRead(void* file, bool, int64_t offset, uint8_t* data, uint32_t count, uint32_t& read) {
-  return TransferAt(ReadFile, file, offset, data, count, read);
-}
-
 unsigned long TShredder::WriteAt(const std::wstring& itemname, TOverwriteTarget& target, int64_t offset,
                                  const uint8_t* data, uint32_t count, uint32_t& written) {
-  const auto write = FBlockIo.Write ? FBlockIo.Write : SystemBlockWrite;
-  const unsigned long error = write(target.File.Get(), target.Alignment != 0, offset, data, count, written);
+  const unsigned long error = FFileIo.Write(target.File.Get(), target.Alignment != 0, offset, data, count, written);
   if (error != ERROR_INVALID_PARAMETER || target.Alignment == 0) return error;
   // Some drivers (network redirectors, some file systems) take no writes that bypass the cache. The file
   // is opened again with the cache (the handle shares nothing, so it goes first), and that must be the
@@ -225,7 +202,7 @@ unsigned long TShredder::WriteAt(const std::wstring& itemname, TOverwriteTarget&
   if (!IsFileOf(cached.Get(), identity)) return ERROR_FILE_INVALID;
   target.File = std::move(cached);
   target.Alignment = 0;
-  return write(target.File.Get(), false, offset, data, count, written);
+  return FFileIo.Write(target.File.Get(), false, offset, data, count, written);
 }
 
 bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, bool forDeletion,
@@ -255,7 +232,7 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
   int64_t size = 0;
   bool sizeKnown = false;
   // Asked before the open below, which holds the device without sharing.
-  if (device) sizeKnown = DevicePartitionLength(GetDeviceDriveLetter(itemname), size);
+  if (device) sizeKnown = FFileIo.PartitionLength(GetDeviceDriveLetter(itemname), size);
   // The region starts at a cluster and is whole clusters, except for a segment that the settings put
   // elsewhere: where each block is whole clusters too, the file is written (and read back) past the
   // system's cache, which makes the read-back tell what the drive holds. A device keeps the cache.
@@ -281,7 +258,7 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
     size = fileSize.QuadPart;
   } else if (!sizeKnown) {
     // A GPT partition has no partition record; its volume still knows its length.
-    sizeKnown = DeviceLength(file.Get(), size);
+    sizeKnown = FFileIo.DeviceLength(file.Get(), size);
   }
   // Without a size nothing can be overwritten, and saying so is the truth about the item.
   if (!sizeKnown) {
@@ -400,7 +377,7 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
     };
     overwritten = OverwritePass(itemname, target, pass, block, beforeBlock);
   }
-  overwritten = overwritten && VerifyLastPass(itemname, {target.File.Get(), target.Alignment, FBlockIo}, target.Offset,
+  overwritten = overwritten && VerifyLastPass(itemname, {target.File.Get(), target.Alignment, FFileIo}, target.Offset,
                                               target.Length, block, ownDlg, progressDlg);
   FSpareBlock = std::move(block);
   return overwritten;

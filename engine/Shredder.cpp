@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/DeviceDestruction.h"
 #include "engine/OperationContext.h"
 #include "engine/RegKeyDestruction.h"
 #include "engine/ShredMethods.h"
@@ -118,7 +119,15 @@ bool TShredder::OverwriteFileSlack(const std::wstring& filename) {
   TOperationScope operation(*this);
   const TOperationContext context(*this);
   TSlackOverwrite slack(context);
-  return operation.Ends(TakeSlackOutcome(slack.OverwriteFile(filename)) == srSuccess);
+  return operation.Ends(TakeOutcome(slack.OverwriteFile(filename)) == srSuccess);
+}
+
+bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent) {
+  TOperationScope operation(*this);
+  const TOperationContext context(*this);
+  const TShredOutcome done = TDeviceDestruction(context).Run(itemname, quickShred, silent);
+  FLastIntShredResult = done.Result;
+  return operation.Ends(TakeOutcome(done)) == srSuccess;
 }
 
 int32_t TShredder::CountFilesInDir(const std::wstring& dir) { return CountFilesInTree(dir); }
@@ -129,9 +138,9 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredPr
   const TOperationContext context(*this);
   TSlackOverwrite slack(context);
   try {
-    return operation.Ends(TakeSlackOutcome(slack.OverwriteTree(dir, progressDlg, failedList)));
+    return operation.Ends(TakeOutcome(slack.OverwriteTree(dir, progressDlg, failedList)));
   } catch (...) {  // a host's cancel handler that threw
-    TakeSlackOutcome(slack.Done());
+    TakeOutcome(slack.Done());
     throw;
   }
 }
@@ -140,10 +149,10 @@ TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent)
   TOperationScope operation(*this);
   const TOperationContext context(*this);
   TSlackOverwrite slack(context);
-  return operation.Ends(TakeSlackOutcome(slack.OverwriteDrive(driveLetter, silent)));
+  return operation.Ends(TakeOutcome(slack.OverwriteDrive(driveLetter, silent)));
 }
 
-TShredResult TShredder::TakeSlackOutcome(const TShredOutcome& done) {
+TShredResult TShredder::TakeOutcome(const TShredOutcome& done) {
   FOutcome.Reason = done.Reason;
   FOutcome.Warnings = done.Warnings;
   return done.Result;

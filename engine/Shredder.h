@@ -15,10 +15,10 @@
 #include "base/Handles.h"
 #include "base/Progress.h"
 #include "engine/EngineSupport.h"
+#include "engine/FileIo.h"
 #include "engine/Removal.h"
 #include "engine/ShredOutcome.h"
 #include "engine/ShredSettings.h"
-#include "engine/Streams.h"
 
 // Named values for the flags of DestroyFileOrDir, DestroyDevice and OverwriteItem, so that a call with a
 // fixed value says what it asks for.
@@ -61,41 +61,6 @@ using TGenerateOverwriteDataEvent = std::function<void(TShredder* Sender, int32_
 using TNotifyStartingFileOverwritePass =
     std::function<void(TShredder* Sender, const std::wstring& itemName, int32_t passNumber, int32_t totalPasses)>;
 using TCheckForUserCancel = std::function<void(TShredder* Sender, bool& userCancelled)>;
-// Every write and read of an item overwrite, at an offset of the open file or device; 0, or the system's
-// error code. Unbuffered says that the handle bypasses the system's cache (FILE_FLAG_NO_BUFFERING), where
-// the system refuses (ERROR_INVALID_PARAMETER) an offset, a length or a buffer address that is not a
-// multiple of the sector size. Empty members: the system's own calls.
-struct TBlockIo {
-  std::function<unsigned long(void* file, bool unbuffered, int64_t offset, const uint8_t* data, uint32_t count,
-                              uint32_t& written)>
-      Write;
-  std::function<unsigned long(void* file, bool unbuffered, int64_t offset, uint8_t* data, uint32_t count,
-                              uint32_t& read)>
-      Read;
-};
-// The system's own calls that an empty TBlockIo member stands for: a synchronous write or read at the
-// offset.
-unsigned long SystemBlockWrite(void* file, bool unbuffered, int64_t offset, const uint8_t* data, uint32_t count,
-                               uint32_t& written);
-unsigned long SystemBlockRead(void* file, bool unbuffered, int64_t offset, uint8_t* data, uint32_t count,
-                              uint32_t& read);
-// An open file or device to read back: its handle, the unit that every read's offset, length and buffer
-// are multiples of (0 where the handle goes through the system's cache, and reads may start anywhere),
-// and how it is read.
-struct TReadBackFile {
-  void* Handle = nullptr;
-  uint32_t Alignment = 0;
-  TBlockIo Io;
-};
-// Hands bytes that were read back over in order, chunk by chunk; false stops the reading.
-using TReadBackSink = std::function<bool(const uint8_t* data, size_t count)>;
-// Reads length bytes of an open file or device back from offset and hands them to take; 0, or the
-// system's error code of the read that failed. The handle stays open and keeps its file position.
-using TReadBack =
-    std::function<unsigned long(const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take)>;
-// The engine's own reader: reads through the handle that wrote the region. Where that handle bypasses
-// the cache, so do the reads, which then tell what the drive holds.
-unsigned long ReadBackRegion(const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take);
 // Told when the values of a registry key have been overwritten and flushed, before its subkeys are
 // handled and before it is deleted; key is the full name with its root prefix.
 using TNotifyRegKeyOverwritten = std::function<void(TShredder* Sender, const std::wstring& key)>;
@@ -207,16 +172,10 @@ public:
   // item, which is then kept.
   bool Verify() const { return FSettings.Verify; }
   void SetVerify(bool value) { FSettings.Verify = value; }
-  // How the region is read back; empty: ReadBackRegion.
-  const TReadBack& ReadBack() const { return FReadBack; }
-  void SetReadBack(TReadBack value) { FReadBack = std::move(value); }
-  // Where the names of a file's or folder's named streams come from; empty: the system's listing
-  // (ShredderSupport::SystemNamedStreams).
-  const ShredderSupport::TStreamLister& StreamLister() const { return FStreamLister; }
-  void SetStreamLister(ShredderSupport::TStreamLister value) { FStreamLister = std::move(value); }
-  // Through what every write and read of an item overwrite goes; empty members: the system's calls.
-  const TBlockIo& BlockIo() const { return FBlockIo; }
-  void SetBlockIo(TBlockIo value) { FBlockIo = std::move(value); }
+  // The system calls through which every operation reaches files, devices and drives (FileIo.h); the
+  // system's own unless a test set others.
+  const TFileIo& FileIo() const { return FFileIo; }
+  void SetFileIo(TFileIo value) { FFileIo = std::move(value); }
 
   // What the current operation has done so far, or what the most recent one did: every public
   // operation fills it, from the start of the outermost one. FailureReason, LeftAs and LeftAlone read it.
@@ -288,8 +247,8 @@ public:
   // Overwrites a file (slack, then contents in every pass) and deletes it, or a folder tree, deepest
   // first. An item whose overwrite failed is kept where it is.
   TShredResult DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly);
-  // Overwrites a device whole; true when that succeeded. LastIntShredResult tells a cancel from a
-  // failure.
+  // Overwrites a device whole (DeviceDestruction.h); true when that succeeded. LastIntShredResult
+  // tells a cancel from a failure.
   bool DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent);
   // srSuccess only when the drive was filled until it refused, every filler was overwritten and
   // everything the run made was removed again.
@@ -346,8 +305,8 @@ private:
   // is called with the bytes written so far before every block (it may throw the user's cancel).
   bool OverwritePass(const std::wstring& itemname, TOverwriteTarget& target, int32_t pass, TShredBlock& block,
                      const std::function<void(int64_t done)>& beforeBlock);
-  // Writes data at the offset through BlockIo; where the system refuses to write the item without its
-  // cache, opens the same file again with it and writes through that. 0, or the system's error.
+  // Writes data at the offset through FileIo's Write; where the system refuses to write the item without
+  // its cache, opens the same file again with it and writes through that. 0, or the system's error.
   unsigned long WriteAt(const std::wstring& itemname, TOverwriteTarget& target, int64_t offset,
                         const uint8_t* data, uint32_t count, uint32_t& written);
   // After the last pass (Verify.cpp): reads the region back and compares it with the block that the
@@ -376,8 +335,9 @@ private:
   void TakeFreeRecords(TFreeSpaceRun& run);
   // Removes the run's fillers through the deletion step; false when one stays.
   bool RemoveFillers(TFreeSpaceRun& run);
-  // Takes over what a slack operation did; its result.
-  TShredResult TakeSlackOutcome(const TShredOutcome& done);
+  // Takes over what an operation of a class of its own (slack, device) did: its reason and warnings;
+  // its result.
+  TShredResult TakeOutcome(const TShredOutcome& done);
   // Runs a step of an operation: srSuccess or srError as it says (it notes its own failures), srUserCancel
   // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
   // for any other exception, foreign ones included.
@@ -475,9 +435,7 @@ private:
   TCheckForUserCancel FOnCheckForUserCancel;
   TNotifyRegKeyOverwritten FOnRegKeyOverwritten;
   TProgressDisplay FDisplay;
-  TReadBack FReadBack;
-  ShredderSupport::TStreamLister FStreamLister;
-  TBlockIo FBlockIo;
+  TFileIo FFileIo;
   TShredBlock FSpareBlock;  // the pass data block, kept from one item to the next
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
   TShredOutcome FOutcome;

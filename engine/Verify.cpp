@@ -31,14 +31,13 @@ using TAlignedBuffer = std::unique_ptr<uint8_t, TVirtualFree>;
 // region to take.
 DWORD ReadRegion(const TReadBackFile& file, int64_t offset, int64_t length, std::span<uint8_t> buffer, DWORD unit,
                  const TReadBackSink& take) {
-  const auto read = file.Io.Read ? file.Io.Read : SystemBlockRead;
   const int64_t end = offset + length;
   int64_t position = offset - offset % unit;
   while (position < end) {
     const int64_t wanted = (end - position + unit - 1) / unit * unit;
     const DWORD count = static_cast<DWORD>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), wanted));
     uint32_t got = 0;
-    if (const DWORD error = read(file.Handle, file.Alignment != 0, position, buffer.data(), count, got)) return error;
+    if (const DWORD error = file.Io.Read(file.Handle, file.Alignment != 0, position, buffer.data(), count, got)) return error;
     const int64_t from = std::max(position, offset);
     const int64_t to = std::min(position + got, end);
     // The region ends beyond the end of the file: what is not there was not written.
@@ -117,8 +116,7 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile
     done += static_cast<int64_t>(count);
     return true;
   };
-  const DWORD error =
-      FReadBack ? FReadBack(file, offset, length, compare) : ReadBackRegion(file, offset, length, compare);
+  const DWORD error = FFileIo.ReadBack(file, offset, length, compare);
   if (firstDifference >= 0) {
     FOutcome.NoteFailure(L"%1 does not read back as its last pass wrote it", itemname,
                 VelFillPlaceholders(VelTranslateText(L"the first differing byte is at offset %1"), {firstDifference}));

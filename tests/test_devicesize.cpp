@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/DeviceSize.h"
+#include "engine/FileIo.h"
 #include "engine/Shredder.h"
 #include "support/TestSupport.h"
 
@@ -31,10 +31,7 @@ struct TDeviceSizeCase {
 
 void PrintTo(const TDeviceSizeCase& c, std::ostream* os) { *os << c.What; }
 
-class DeviceSizeTest : public ::testing::TestWithParam<TDeviceSizeCase> {
-protected:
-  void TearDown() override { SetDeviceSizeSeams({}); }
-};
+class DeviceSizeTest : public ::testing::TestWithParam<TDeviceSizeCase> {};
 
 TEST_P(DeviceSizeTest, DecidesHowMuchOfTheDeviceIsWritten) {
   const TDeviceSizeCase& c = GetParam();
@@ -46,13 +43,13 @@ TEST_P(DeviceSizeTest, DecidesHowMuchOfTheDeviceIsWritten) {
   ASSERT_NE(GetFileAttributesW(device.c_str()), INVALID_FILE_ATTRIBUTES) << "the name does not reach the file";
 
   wchar_t letterAsked = 0;
-  TDeviceSizeSeams seams;
+  TFileIo seams;
   seams.PartitionLength = [&](wchar_t letter, int64_t& length) {
     letterAsked = letter;
     if (c.PartitionLength) length = *c.PartitionLength;
     return c.PartitionLength.has_value();
   };
-  seams.Length = [&](HANDLE opened, int64_t& length) {
+  seams.DeviceLength = [&](HANDLE opened, int64_t& length) {
     // Asked on the item's own handle, which holds the device without sharing.
     LARGE_INTEGER size{};
     EXPECT_TRUE(GetFileSizeEx(opened, &size) && size.QuadPart == 5 * 4096);
@@ -63,9 +60,9 @@ TEST_P(DeviceSizeTest, DecidesHowMuchOfTheDeviceIsWritten) {
     if (c.Length) length = *c.Length;
     return c.Length.has_value();
   };
-  SetDeviceSizeSeams(seams);
 
   TShredder shredder;
+  shredder.SetFileIo(seams);
   shredder.SetIntMethod(smZeros);
   EXPECT_EQ(shredder.DestroyDevice(device, false, true), c.Result == srSuccess);
   EXPECT_EQ(shredder.LastIntShredResult(), c.Result);

@@ -149,8 +149,8 @@ TEST_F(FreeSpaceTest, AFillerThatReachesTheLargestFileSizeIsFollowedByAnother) {
   FBudget = 2 * MiB + MiB / 2;
   FShredder.SetIntFreeSpcSmartFileSize(false);
   FShredder.SetIntFreeSpcFileSize(static_cast<int32_t>(8 * MiB));
-  TFreeSpaceSeams seams = FSeams;
-  seams.Write = [write = seams.Write, Largest](HANDLE file, const void* data, DWORD count, DWORD* written) {
+  TFileIo seams = FSeams;
+  seams.WriteFiller = [write = seams.WriteFiller, Largest](HANDLE file, const void* data, DWORD count, DWORD* written) {
     LARGE_INTEGER size{};
     GetFileSizeEx(file, &size);
     if (size.QuadPart + count <= Largest) return write(file, data, count, written);
@@ -158,7 +158,7 @@ TEST_F(FreeSpaceTest, AFillerThatReachesTheLargestFileSizeIsFollowedByAnother) {
     SetLastError(ERROR_FILE_TOO_LARGE);
     return FALSE;
   };
-  SetFreeSpaceSeams(seams);
+  FShredder.SetFileIo(seams);
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srSuccess) << FShredder.FailureReason().c_str();
   // Each round fills the drive with three fillers, the last of them what the others left.
   const int64_t sizes[] = {MiB, MiB, MiB / 2, MiB, MiB, MiB / 2};
@@ -170,13 +170,13 @@ TEST_F(FreeSpaceTest, AFillerThatReachesTheLargestFileSizeIsFollowedByAnother) {
 TEST_F(FreeSpaceTest, ADriveThatTakesNothingOfTheRoomItReportsIsNotCalledOverwritten) {
   // Room is reported (a quota, say, that the free space does not show) but every write is refused.
   FBudget = 3 * MiB;
-  TFreeSpaceSeams seams = FSeams;
-  seams.Write = [](HANDLE, const void*, DWORD, DWORD* written) {
+  TFileIo seams = FSeams;
+  seams.WriteFiller = [](HANDLE, const void*, DWORD, DWORD* written) {
     *written = 0;
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   };
-  SetFreeSpaceSeams(seams);
+  FShredder.SetFileIo(seams);
   EXPECT_EQ(FShredder.OverwriteDriveFreeSpace(L'S', true), srError);
   EXPECT_TRUE(FShredder.FailureReason().ends_with(L"its free space could not be filled"))
       << FShredder.FailureReason().c_str();

@@ -275,7 +275,7 @@ TEST(OverwriteItem, WholeClustersAreWrittenPastTheCacheInWholeSectorsAndTheRestT
     WriteFileBytes(path, Bytes(3 * Cluster + 10, 0xA5));
     const auto counts = std::make_shared<TBlockIoCounts>();
     TShredder shredder;
-    shredder.SetBlockIo(StrictBlockIo(counts));
+    shredder.SetFileIo(StrictBlockIo(counts));
     shredder.SetIntMethod(smZeros);
     shredder.SetIntFileBufferSize(c.blockSize);
     shredder.SetIntSegmentOffset(c.segmentOffset);
@@ -294,7 +294,7 @@ TEST(OverwriteItem, WhereTheSystemRefusesWritesPastTheCacheTheSameFileIsWrittenT
     WriteFileBytes(path, Bytes(2 * Cluster + 1, 0xA5));
     const auto counts = std::make_shared<TBlockIoCounts>();
     TShredder shredder;
-    shredder.SetBlockIo(StrictBlockIo(counts, true));
+    shredder.SetFileIo(StrictBlockIo(counts, true));
     shredder.SetIntMethod(smOnes);
     shredder.SetIntPasses(2);
     shredder.SetVerify(true);

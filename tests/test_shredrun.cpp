@@ -315,7 +315,7 @@ TEST_F(ShredRun, ClosingDuringARunAsksWithoutHoldingItUpAndEachAnswerDoesWhatItS
       }));
       EXPECT_NE(ChildWithText(question, StopQuestionText), nullptr);
     });
-    TBlockIo io;
+    TFileIo io = form->ShredderObj->FileIo();
     io.Write = [&](void* file, bool unbuffered, int64_t offset, const uint8_t* data, uint32_t count,
                    uint32_t& written) {
       if (question && IsWindowVisible(question)) {
@@ -334,7 +334,7 @@ TEST_F(ShredRun, ClosingDuringARunAsksWithoutHoldingItUpAndEachAnswerDoesWhatItS
       }
       return SystemBlockWrite(file, unbuffered, offset, data, count, written);
     };
-    form->ShredderObj->SetBlockIo(io);
+    form->ShredderObj->SetFileIo(io);
     TModalCloser report(L"Report");
     TModalCloser done(L"Information", IDOK, c.stops ? 1500 : 10000);
     RunConfirmed(*form);

@@ -41,12 +41,14 @@ protected:
     FRoot = StreamsDrive();
     if (FRoot.empty()) GTEST_SKIP() << "no drive with streams (run by streams.sh)";
     FShredder.SetIntMethod(smZeros);
-    FShredder.SetStreamLister([this](const std::wstring& path) -> std::optional<std::vector<std::wstring>> {
+    TFileIo io;
+    io.NamedStreams = [this](const std::wstring& path) -> std::optional<std::vector<std::wstring>> {
       const std::wstring shown = ItemDisplayForm(path);
       for (const auto& [name, streams] : Planted)
         if (_wcsicmp(shown.c_str(), (FRoot + name).c_str()) == 0) return streams;
       return std::vector<std::wstring>{};
-    });
+    };
+    FShredder.SetFileIo(io);
   }
   std::wstring FRoot;
   TShredder FShredder;

@@ -33,6 +33,14 @@ TShredder& Verifying(TShredder& shredder, TShredMethod method) {
   return shredder;
 }
 
+// The shredder with its regions read back by the reader, its other calls as they were.
+TShredder& ReadingBack(TShredder& shredder, TReadBack reader) {
+  TFileIo io = shredder.FileIo();
+  io.ReadBack = std::move(reader);
+  shredder.SetFileIo(io);
+  return shredder;
+}
+
 // A reader that reads for real and then changes the byte at the given position of the region.
 TReadBack Flipping(int64_t position) {
   return [position](const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take) {
@@ -109,7 +117,7 @@ TEST_F(Verify, ADifferenceFailsTheItemWhichStaysWithTheOffsetOfTheFirstDiffering
     for (const TShredMethod method : {smZeros, smPseudorandom, smRCMP}) {
       const std::wstring& path = FreshFile();
       StrictShredder shredder;
-      Verifying(shredder, method).SetReadBack(Flipping(position));
+      ReadingBack(Verifying(shredder, method), Flipping(position));
       EXPECT_EQ(shredder.DestroyFileOrDir(path, ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srError);
       EXPECT_NE(shredder.FailureReason().find(L"first differing byte is at offset " + std::to_wstring(position)),
                 std::wstring::npos)
@@ -139,7 +147,7 @@ TEST_F(Verify, AReadThatFailsOrEndsEarlyFailsTheItem) {
   for (const Case& c : cases) {
     const std::wstring& path = FreshFile();
     StrictShredder shredder;
-    Verifying(shredder, smOnes).SetReadBack(c.reader);
+    ReadingBack(Verifying(shredder, smOnes), c.reader);
     EXPECT_EQ(shredder.DestroyFileOrDir(path, ShredWholeItem, ShowNothing, DeleteAfterOverwrite), srError) << c.what;
     EXPECT_EQ(shredder.FailureReason().rfind(c.reason, 0), 0u) << c.what;
     EXPECT_TRUE(FileExists(path)) << c.what;
@@ -151,7 +159,7 @@ TEST_F(Verify, ACancelWhileReadingBackIsTheUsersCancel) {
   StrictShredder shredder;
   Verifying(shredder, smZeros);
   bool reading = false;
-  shredder.SetReadBack([&](const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take) {
+  ReadingBack(shredder, [&](const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take) {
     reading = true;
     return ReadBackRegion(file, offset, length, take);
   });
@@ -210,7 +218,7 @@ TEST_F(Verify, SaysWhetherItReadTheDriveOrTheCache) {
     const std::wstring& path = FreshFile();
     const auto counts = std::make_shared<TBlockIoCounts>();
     TShredder shredder;
-    Verifying(shredder, smPseudorandom).SetBlockIo(StrictBlockIo(counts));
+    Verifying(shredder, smPseudorandom).SetFileIo(StrictBlockIo(counts));
     shredder.SetIntSegmentOffset(wholeClusters ? Cluster : 100);
     shredder.SetIntSegmentLength(Block);
     EXPECT_EQ(shredder.OverwriteItem(path, true, ShowNothing, nullptr, KeepAfterOverwrite), srSuccess);

@@ -24,9 +24,9 @@ bool Refused(TBlockIoCounts& counts, bool unbuffered, bool write, bool refuseUnb
 
 }  // namespace
 
-TBlockIo StrictBlockIo(std::shared_ptr<TBlockIoCounts> counts, bool refuseUnbuffered) {
+TFileIo StrictBlockIo(std::shared_ptr<TBlockIoCounts> counts, bool refuseUnbuffered) {
   if (!counts) counts = std::make_shared<TBlockIoCounts>();
-  TBlockIo io;
+  TFileIo io;
   io.Write = [counts, refuseUnbuffered](void* file, bool unbuffered, int64_t offset, const uint8_t* data,
                                         uint32_t count, uint32_t& written) -> unsigned long {
     written = 0;

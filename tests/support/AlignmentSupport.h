@@ -20,16 +20,16 @@ struct TBlockIoCounts {
   int64_t Refused = 0;  // calls failed for their alignment
 };
 
-// The system's own calls, except that a call on an unbuffered handle whose offset, length or buffer
+// The system's own calls, except that a block write or read on an unbuffered handle whose offset, length or buffer
 // address is not a multiple of StrictSector fails with ERROR_INVALID_PARAMETER and transfers nothing.
 // refuseUnbuffered: every unbuffered write fails so, as on a system that takes none. Counts go to counts
 // when given.
-TBlockIo StrictBlockIo(std::shared_ptr<TBlockIoCounts> counts = nullptr, bool refuseUnbuffered = false);
+TFileIo StrictBlockIo(std::shared_ptr<TBlockIoCounts> counts = nullptr, bool refuseUnbuffered = false);
 
 // A shredder whose overwrites go through the strict seam.
 class StrictShredder : public TShredder {
 public:
-  StrictShredder() { SetBlockIo(StrictBlockIo()); }
+  StrictShredder() { SetFileIo(StrictBlockIo()); }
 };
 
 }  // namespace testing_support

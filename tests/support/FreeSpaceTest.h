@@ -54,10 +54,6 @@ protected:
       if (FOnPass) FOnPass(item);
     });
   }
-  void TearDown() override {
-    SetFreeSpaceSeams({});
-  }
-
   // The drive's root is this folder whatever letter is asked for. Its free space is the figure that
   // the function gives when the root is set, less what the run has written since (a figure below 0
   // stays: free space that cannot be read); without a function, the budget less what lies below the
@@ -66,8 +62,8 @@ protected:
     FRoot = root;
     const int64_t baseline = BytesIn(FDrive.Path());
     const int64_t figure = freeSpace ? freeSpace() : -1;
-    TFreeSpaceSeams seams;
-    seams.Write = [this, freeSpace, baseline, figure](HANDLE file, const void* data, DWORD count, DWORD* written) {
+    TFileIo seams = FShredder.FileIo();
+    seams.WriteFiller = [this, freeSpace, baseline, figure](HANDLE file, const void* data, DWORD count, DWORD* written) {
       const int64_t room = freeSpace ? figure - (BytesIn(FDrive.Path()) - baseline) : FBudget - BytesIn(FDrive.Path());
       const DWORD taken = static_cast<DWORD>(std::clamp<int64_t>(room, 0, count));
       if (!WriteFile(file, data, taken, written, nullptr)) return FALSE;
@@ -94,7 +90,7 @@ protected:
       return figure < 0 ? figure : figure - (BytesIn(FDrive.Path()) - baseline);
     };
     FSeams = std::move(seams);
-    SetFreeSpaceSeams(FSeams);
+    FShredder.SetFileIo(FSeams);
   }
   void FreeSpaceIs(int64_t figure) {
     Root(FDrive.Path() + L"\\", [figure] { return figure; });
@@ -108,7 +104,7 @@ protected:
 
   ScratchDir FDrive;
   std::wstring FRoot;
-  TFreeSpaceSeams FSeams;  // those that Root set
+  TFileIo FSeams;  // those that Root set
   int64_t FBudget = 0;
   int64_t FReserve = 0;
   size_t FRecordRoom = 7;
