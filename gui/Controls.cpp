@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gui/Application.h"
+#include "gui/WindowDC.h"
 
 namespace {
 
@@ -17,25 +18,6 @@ int NextControlId() {
   return ++id;
 }
 
-// A device context of a window for measuring text with a font, released on every way out.
-class TWindowDC {
-public:
-  TWindowDC(HWND wnd, HFONT font) : FWnd(wnd), FDC(GetDC(wnd)) {
-    if (font) FOldFont = SelectObject(FDC, font);
-  }
-  ~TWindowDC() {
-    if (FOldFont) SelectObject(FDC, FOldFont);
-    ReleaseDC(FWnd, FDC);
-  }
-  TWindowDC(const TWindowDC&) = delete;
-  TWindowDC& operator=(const TWindowDC&) = delete;
-  HDC Get() const { return FDC; }
-
-private:
-  HWND FWnd;
-  HDC FDC;
-  HGDIOBJ FOldFont = nullptr;
-};
 
 }  // namespace
 
@@ -360,10 +342,7 @@ std::wstring TLabel::GetLabelText() { return FCaption; }
 
 int TLabel::TextWidth(const std::wstring& text) {
   if (text.empty()) return 0;
-  TWindowDC dc(Handle(), Font());
-  SIZE size{};
-  GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
-  return size.cx;
+  return TWindowDC(Handle(), Font()).TextWidth(text);
 }
 
 void TLabel::AdjustSize() {
@@ -474,11 +453,7 @@ void TListBox::WidenFor(const std::vector<std::wstring>& texts) {
   TWindowDC dc(FHandle.Get(), Font());
   constexpr int Margin = 4;  // the list draws its text a little way in from its edge
   int widest = FWidestLine;
-  for (const std::wstring& text : texts) {
-    SIZE size{};
-    GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
-    widest = std::max(widest, static_cast<int>(size.cx) + Margin);
-  }
+  for (const std::wstring& text : texts) widest = std::max(widest, dc.TextWidth(text) + Margin);
   if (widest > FWidestLine) {
     FWidestLine = widest;
     SendMessageW(FHandle.Get(), LB_SETHORIZONTALEXTENT, FWidestLine, 0);

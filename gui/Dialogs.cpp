@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/Forms.h"
+#include "gui/WindowDC.h"
 #include "base/Handles.h"
 
 namespace {
@@ -71,12 +72,9 @@ void BuildDialog(HWND dialog, TDialogState& state) {
   HWND label = AddChild(dialog, L"Static", state.Text.c_str(), SS_LEFT | SS_NOPREFIX, -1, font);
   RECT textRect{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
   {
-    const HDC dc = GetDC(label);
-    const HGDIOBJ oldFont = SelectObject(dc, font);
-    DrawTextW(dc, state.Text.c_str(), static_cast<int>(state.Text.size()), &textRect,
+    const TWindowDC dc(label, font);
+    DrawTextW(dc.Get(), state.Text.c_str(), static_cast<int>(state.Text.size()), &textRect,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-    SelectObject(dc, oldFont);
-    ReleaseDC(label, dc);
   }
   const int textHeight = textRect.bottom;
   // A short text stands level with the middle of the icon.

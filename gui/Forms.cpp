@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "gui/WindowDC.h"
+
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
 #endif
@@ -27,9 +29,7 @@ constexpr int DesignMinHeight = 60;
 std::optional<RECT> TheWorkArea;
 
 int ScreenDpi() {
-  const HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  const int dpi = GetDeviceCaps(TWindowDC(nullptr, nullptr).Get(), LOGPIXELSY);
   return dpi > 0 ? dpi : DesignDpi;
 }
 
@@ -46,16 +46,11 @@ TGdiObject DialogFont(int dpi) {
 // The font's horizontal dialog base unit (its average letter width, rounded as the system rounds it)
 // and its line height.
 SIZE FontUnits(HFONT font) {
-  const HDC screen = GetDC(nullptr);
-  const HGDIOBJ old = SelectObject(screen, font);
-  static const wchar_t Letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  SIZE letters{};
-  GetTextExtentPoint32W(screen, Letters, 52, &letters);
+  const TWindowDC screen(nullptr, font);
+  const int letters = screen.TextWidth(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   TEXTMETRICW metrics{};
-  GetTextMetricsW(screen, &metrics);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
-  return SIZE{(letters.cx / 26 + 1) / 2, metrics.tmHeight};
+  GetTextMetricsW(screen.Get(), &metrics);
+  return SIZE{(letters / 26 + 1) / 2, metrics.tmHeight};
 }
 
 // The width a button or check box needs for its caption drawn whole in its font; 0 for other controls.
@@ -66,16 +61,11 @@ int CaptionRoom(TControl& control, double scaleX) {
   std::wstring text = control.Caption();
   std::erase(text, L'&');
   if (text.empty()) return 0;
-  const HDC dc = GetDC(control.Handle());
-  const HGDIOBJ old = SelectObject(dc, control.Font());
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(control.Handle(), dc);
   // A button's frame takes 2 pixels each side; a check box's box stands left of its text with a gap.
   const int frame = static_cast<int>(std::lround((isButton ? 4 : 4 + 13) * scaleX));
-  return size.cx + frame;
+  return TWindowDC(control.Handle(), control.Font()).TextWidth(text) + frame;
 }
+
 wchar_t UpperChar(wchar_t c) {
   // One character is converted in place of the pointer's low word.
   return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));

@@ -11,7 +11,9 @@
 
 #include "app/Settings.h"
 #include "app/Unit1.h"
+#include "base/Handles.h"
 #include "gui/Forms.h"
+#include "gui/WindowDC.h"
 #include "support/GuiSupport.h"
 #include "ui/FileList_U.h"
 
@@ -66,23 +68,17 @@ std::vector<TEntry> Entries(const TFormLayout& layout, int dpi, double larger) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-  const HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
-  const HDC dc = GetDC(nullptr);
-  const HGDIOBJ old = SelectObject(dc, font);
+  const TGdiObject font(CreateFontIndirectW(&metrics.lfMessageFont));
+  const TWindowDC dc(nullptr, font.Get());
   std::vector<TEntry> entries;
   for (const TLayoutItem& item : layout.Items) {
     if (!PlannedItem(item)) continue;
     const bool button = item.Create == &MakeControl<TButton>, checkBox = item.Create == &MakeControl<TCheckBox>;
     std::wstring caption = item.Caption ? item.Caption : L"";
     std::erase(caption, L'&');
-    SIZE size{};
-    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-    const double drawn = size.cx * larger + (button ? 4 : 17);
+    const double drawn = dc.TextWidth(caption) * larger + (button ? 4 : 17);
     entries.push_back(TEntry{item.Name, button || checkBox ? static_cast<int>(drawn * dpi / 96 + 0.5) : 0});
   }
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  DeleteObject(font);
   return entries;
 }
 
@@ -224,12 +220,7 @@ void ExpectCaptionsWhole(TForm& form) {
     std::wstring text = WindowText(control->Handle());
     std::erase(text, L'&');
     SCOPED_TRACE(text);
-    const HDC dc = GetDC(control->Handle());
-    SelectObject(dc, control->Font());
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ReleaseDC(control->Handle(), dc);
-    EXPECT_LE(size.cx + (button ? 4 : 13), control->Width());
+    EXPECT_LE(TWindowDC(control->Handle(), control->Font()).TextWidth(text) + (button ? 4 : 13), control->Width());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 #include "app/Unit1.h"
 #include "base/ComPtr.h"
+#include "gui/WindowDC.h"
 #include "support/GuiSupport.h"
 #include "support/TestSupport.h"
 
@@ -187,15 +188,7 @@ TEST_F(MainWindow, ALongPathIsShownCutInTheMiddleWithItsDriveAndName) {
   auto form = Create({L"C:\\short.txt", deep});
   form->ShowForm();
   TVelPathListBox& list = *form->lst1;
-  const auto width = [&list](const std::wstring& text) {
-    const HDC dc = GetDC(list.Handle());
-    const HGDIOBJ old = SelectObject(dc, list.Font());
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(list.Handle(), dc);
-    return static_cast<int>(size.cx);
-  };
+  const auto width = [&list](const std::wstring& text) { return TWindowDC(list.Handle(), list.Font()).TextWidth(text); };
   EXPECT_EQ(list.Items(), (std::vector<std::wstring>{L"C:\\short.txt", deep}));
   EXPECT_EQ(list.ShownItem(0), L"C:\\short.txt");
   const std::wstring narrow = list.ShownItem(1);

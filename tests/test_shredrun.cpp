@@ -16,6 +16,7 @@
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
 #include "engine/ShredMethods.h"
+#include "gui/WindowDC.h"
 #include "run/ShredRun.h"
 #include "support/GuiSupport.h"
 #include "support/OverwriteRecorder.h"
@@ -441,13 +442,7 @@ TEST_F(ShredRun, TheStatusLineAndTheTitleFitTheirWidthsWithTheNameWhole) {
       metrics.cbSize = sizeof(metrics);
       SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
       const TGdiObject font(CreateFontIndirectW(&metrics.lfSmCaptionFont));
-      const HDC dc = GetDC(progress);
-      const HGDIOBJ old = SelectObject(dc, font.Get());
-      SIZE size{};
-      GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
-      SelectObject(dc, old);
-      ReleaseDC(progress, dc);
-      titleWidth = size.cx;
+      titleWidth = TWindowDC(progress, font.Get()).TextWidth(title);
       RECT window{};
       GetWindowRect(progress, &window);
       titleRoom = window.right - window.left - 2 * GetSystemMetrics(SM_CXFRAME);

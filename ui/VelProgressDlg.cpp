@@ -10,6 +10,7 @@
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
+#include "gui/WindowDC.h"
 #include "ui/VelDialogs.h"
 #include "ui/VelStdCtrls.h"
 
@@ -188,19 +189,12 @@ void TVelProgressDialog::SetProgressTitle(const std::wstring& title) {
   metrics.cbSize = sizeof(metrics);
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
   const TGdiObject font(CreateFontIndirectW(&metrics.lfSmCaptionFont));
-  const HDC dc = GetDC(Handle());
-  const HGDIOBJ old = SelectObject(dc, font.Get());
-  const auto width = [dc](const std::wstring& text) {
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    return static_cast<int>(size.cx);
-  };
+  const TWindowDC dc(Handle(), font.Get());
+  const auto width = [&dc](const std::wstring& text) { return dc.TextWidth(text); };
   RECT window{};
   GetWindowRect(Handle(), &window);
   const int room = (window.right - window.left) - 2 * GetSystemMetrics(SM_CXFRAME) - ScaledX(8);
   SetTitle(VelProgressCaption(shown, room, width));
-  SelectObject(dc, old);
-  ReleaseDC(Handle(), dc);
 }
 
 void TVelProgressDialog::pbCancelClick() {

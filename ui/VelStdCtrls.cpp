@@ -1,5 +1,7 @@
 #include "ui/VelStdCtrls.h"
 
+#include "gui/WindowDC.h"
+
 namespace {
 
 const wchar_t Ellipsis[] = L"\u2026";
@@ -99,12 +101,8 @@ void TVelPathListBox::CreateParams(TCreateParams& params) {
 }
 
 std::wstring TVelPathListBox::ShownItem(int index) {
-  const HDC dc = GetDC(Handle());
-  const HGDIOBJ old = Font() ? SelectObject(dc, Font()) : nullptr;
-  const std::wstring shown = FittedItem(dc, Item(index), ClientWidth() - 2 * ItemMargin);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(Handle(), dc);
-  return shown;
+  const TWindowDC dc(Handle(), Font());
+  return FittedItem(dc.Get(), Item(index), ClientWidth() - 2 * ItemMargin);
 }
 
 void TVelPathListBox::DrawItem(const DRAWITEMSTRUCT& item) {
