@@ -223,6 +223,26 @@ std::vector<std::wstring> SweepLeads(const std::wstring& folder, const std::vect
   return leads;
 }
 
+// Whether the first sector of the folder's drive, read from the drive's device, is an exFAT boot
+// sector. A system that does not know exFAT (Wine) calls such a drive NTFS; the device tells. False
+// where the device cannot be read (reading a drive's device takes an administrator's rights).
+bool BootSectorSaysExFat(const std::wstring& folder) {
+  wchar_t root[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameW(folder.c_str(), root, MAX_PATH + 1)) return false;
+  std::wstring letter = root;
+  if (letter.starts_with(L"\\\\?\\")) letter.erase(0, 4);
+  if (letter.size() < 2 || letter[1] != L':' || !iswalpha(letter[0])) return false;
+  const std::wstring device = L"\\\\.\\" + letter.substr(0, 2);
+  const TFileHandle drive(CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+  // A whole sector of the largest size, so that a drive that reads only whole sectors answers too.
+  std::vector<char> sector(4096);
+  DWORD read = 0;
+  if (!drive || !ReadFile(drive.Get(), sector.data(), static_cast<DWORD>(sector.size()), &read, nullptr) || read < 11)
+    return false;
+  return std::string(sector.data() + 3, 8) == "EXFAT   ";
+}
+
 // Whether the folder lies on a drive of the FAT family. There a freed name keeps its directory slots
 // (the long name's pieces, and the short name less its first letter) until a new name is put there,
 // and a new name goes into the first run of free slots long enough for it: longer names pass the
@@ -233,7 +253,8 @@ bool OnFatDrive(const std::wstring& folder) {
   wchar_t system[MAX_PATH + 1] = {};
   if (!handle || !GetVolumeInformationByHandleW(handle.Get(), nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1))
     return false;
-  return _wcsnicmp(system, L"FAT", 3) == 0 || _wcsicmp(system, L"exFAT") == 0;
+  if (_wcsnicmp(system, L"FAT", 3) == 0 || _wcsicmp(system, L"exFAT") == 0) return true;
+  return _wcsicmp(system, L"NTFS") == 0 && BootSectorSaysExFat(folder);
 }
 
 // The name of a sweep file of a single FAT directory slot.

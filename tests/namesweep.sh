@@ -198,16 +198,11 @@ echo "  (ext4: the journal keeps copies of the folder's blocks as they were, whi
 # the name until a new name is put there, and the sweep must reach every one. The entry of the deletion
 # step's last name keeps the 1980 stamp where the driver writes times when they are set (exfat-fuse;
 # one file is shredded without the sweep, which would take its entry).
-# Wine cannot tell an exFAT drive from its device and calls it NTFS, so there the sweep cannot know
-# that it sweeps a FAT drive: what it leaves is shown, not judged.
+# Wine calls an exFAT drive NTFS; the sweep tells it from the first sector of the drive's device.
 for fs in fat32 exfat; do
   if ! can_mount $fs; then echo "$fs: not run, this machine cannot mount it: $CANNOT_MOUNT"; continue; fi
   run_case $fs folder+tree+lengths+unicode+middle+documents sweep
-  if [ $fs = exfat ]; then
-    echo "  (exfat: Wine calls the drive NTFS, so the sweep does not size its names to FAT's slots)"
-  elif [ -s "$WORK/left" ]; then
-    fail "$fs: names left: $(head -n 3 "$WORK/left" | tr '\n' ' ')"
-  fi
+  [ -s "$WORK/left" ] && fail "$fs: names left: $(head -n 3 "$WORK/left" | tr '\n' ' ')"
   [ -s "$WORK/stamps" ] || fail "$fs: no freed entry of a one-letter file"
   echo "$fs: freed entries of one-letter files, last written: $(sort "$WORK/stamps" | uniq -c | tr '\n' ' ')"
   if [ $fs = fat32 ] || kernel_has $fs; then

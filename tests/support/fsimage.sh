@@ -171,13 +171,14 @@ unmount_fs() {
 }
 
 # map_drive FS DIR LETTER [NAME]: maps the image's mount on DIR/NAME (NAME is FS unless given) to
-# LETTER: of the prefix. A FAT32 drive's letter also names its image, DIR/NAME.img, as the drive's
-# device, from which Wine tells the file system; it reads its drives when its server starts, so the
+# LETTER: of the prefix. A FAT32 or exFAT drive's letter also names its image, DIR/NAME.img, as the
+# drive's device, as a drive of Windows has one: Wine tells FAT32 from it (exFAT it calls NTFS, and a
+# program reads the device's first sector to tell); it reads its drives when its server starts, so the
 # server is stopped first.
 map_drive() {
   local fs=$1 dir=$2 letter=${3,,} name=${4:-$1}
   ln -sfn "$dir/$name" "$WINEPREFIX/dosdevices/$letter:"
-  if [ "$fs" = fat32 ]; then
+  if [ "$fs" = fat32 ] || [ "$fs" = exfat ]; then
     ln -sfn "$dir/$name.img" "$WINEPREFIX/dosdevices/$letter::"
     "$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null
   fi
