@@ -14,3 +14,13 @@ void TShredOutcome::NoteFailure(const std::wstring& text, const std::wstring& pa
 void TShredOutcome::NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error) {
   NoteFailure(text, path, ShredderSupport::SystemErrorText(error));
 }
+
+TShredResult TShredOutcome::Take(const TShredOutcome& step) {
+  Reason = step.Reason;
+  LeftAs = step.LeftAs;
+  Counts += step.Counts;
+  Registry += step.Registry;
+  Warnings.insert(Warnings.end(), step.Warnings.begin(), step.Warnings.end());
+  if (step.LastOverwrite != 0) LastOverwrite = step.LastOverwrite;
+  return step.Result;
+}

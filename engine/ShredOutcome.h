@@ -60,10 +60,16 @@ struct TShredOutcome {
   std::wstring Reason;
   // The name under which the item of the deletion step is still there; see TShredder::LeftAs.
   std::wstring LeftAs;
+  // The result of the operation's most recent item overwrite; 0 when it made none.
+  TShredResult LastOverwrite = static_cast<TShredResult>(0);
   TOverwriteCounts Counts;
   // What was found but left alone, one text each; see TShredder::LeftAlone.
   std::vector<std::wstring> Warnings;
   TRegistryCounts Registry;
+
+  // Takes in what a step of the operation did: its reason and where it left the item, its counts and
+  // warnings added to these; the step's result.
+  TShredResult Take(const TShredOutcome& step);
 
   // Records why the operation failed: the text (translated, "%1" the path), then the reason given, or
   // the system's text of the error code.
