@@ -182,7 +182,24 @@ TShredOutcome TDeletionStep::Run(const std::wstring& name, const std::wstring& l
 TShredResult TDeletionStep::Delete(const std::wstring& given, const std::wstring& longForm) {
   FOutcome.Reason.clear();
   FOutcome.LeftAs.clear();
+  FLeftAt.clear();
   const std::wstring name = ItemLongForm(given);
+  return Placed(name, DeleteNamed(name, longForm));
+}
+
+TShredResult TDeletionStep::Placed(const std::wstring& name, TShredResult result) {
+  FOutcome.Place = result == srSuccess                    ? TItemPlace::Gone
+                   : FLeftAt.empty() || FLeftAt == name ? TItemPlace::OwnName
+                                                        : TItemPlace::OtherName;
+  return result;
+}
+
+void TDeletionStep::LeftAt(const std::wstring& path) {
+  FLeftAt = path;
+  FOutcome.LeftAs = ItemDisplayForm(path);
+}
+
+TShredResult TDeletionStep::DeleteNamed(const std::wstring& name, const std::wstring& longForm) {
   try {
     switch (LinkKindOf(name)) {
       case TLinkKind::Link: {
@@ -191,12 +208,12 @@ TShredResult TDeletionStep::Delete(const std::wstring& given, const std::wstring
         if (removal.Outcome != TRemovalOutcome::CannotTell)
           return RemovalResultOf(removal, L"Cannot remove the link %1", name);
         // The system opens what the link leads to when asked for the link (Wine).
-        FOutcome.LeftAs = ItemDisplayForm(name);
+        LeftAt(name);
         FOutcome.NoteFailure(L"The link %1 cannot be removed without touching what it leads to; it was left alone", name);
         return srError;
       }
       case TLinkKind::Disguised:
-        FOutcome.LeftAs = ItemDisplayForm(name);
+        LeftAt(name);
         FOutcome.NoteFailure(DisguisedLinkText, name);
         return srError;
       case TLinkKind::None: break;
@@ -213,7 +230,7 @@ TShredResult TDeletionStep::Delete(const std::wstring& given, const std::wstring
     return EmptyStampAndDelete(current);
   } catch (const std::exception& e) {
     FOutcome.NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
-    FOutcome.LeftAs = ItemDisplayForm(name);
+    LeftAt(name);
     return srError;
   }
 }
@@ -254,7 +271,7 @@ std::wstring TDeletionStep::WipeName(const std::wstring& name, const std::wstrin
 
 TShredOutcome TDeletionStep::RunOnOpenFile(const std::wstring& name, const std::wstring& longForm, TFileHandle file) {
   FOutcome = {};
-  FOutcome.Result = DeleteOpenFile(name, longForm, std::move(file));
+  FOutcome.Result = Placed(name, DeleteOpenFile(name, longForm, std::move(file)));
   return FOutcome;
 }
 
@@ -273,7 +290,7 @@ TShredResult TDeletionStep::DeleteOpenFile(const std::wstring& name, const std::
     return RemovalResult(accepted, L"Cannot delete %1", current, current != name);
   } catch (const std::exception& e) {
     FOutcome.NoteFailure(L"Cannot delete %1", current, ExceptionText(e));
-    FOutcome.LeftAs = ItemDisplayForm(current);
+    LeftAt(current);
     return srError;
   }
 }
@@ -283,7 +300,7 @@ TShredResult TDeletionStep::DeleteFolderKeepingItsName(const std::wstring& folde
   // A folder that stays (something in it was left alone) is found again under its own name, not under
   // a meaningless one; the reason still names what kept it.
   if (result == srError && folder != name && MoveFileW(folder.c_str(), name.c_str())) {
-    FOutcome.LeftAs = ItemDisplayForm(name);
+    LeftAt(name);
     const std::wstring renamed = ItemDisplayForm(folder) + L"\\";
     if (const size_t at = FOutcome.Reason.find(renamed); at != std::wstring::npos)
       FOutcome.Reason.replace(at, renamed.size(), FOutcome.LeftAs + L"\\");
@@ -296,7 +313,7 @@ TShredResult TDeletionStep::DeleteFolderWithEntries(const std::wstring& folder) 
   for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
     const TShredResult result = Delete(entry);
     if (result != srSuccess) {
-      FOutcome.LeftAs = ItemDisplayForm(folder);  // the folder stays with what is left in it
+      LeftAt(folder);  // the folder stays with what is left in it
       return result;
     }
   }
@@ -305,7 +322,7 @@ TShredResult TDeletionStep::DeleteFolderWithEntries(const std::wstring& folder) 
     for (const TVelRefusedEntry& entry : refused)
       FOutcome.Warnings.push_back(UnholdableNameWarning(entry.Folder, entry.Name));
     FOutcome.Reason = FOutcome.Warnings.back();
-    FOutcome.LeftAs = ItemDisplayForm(folder);
+    LeftAt(folder);
     return srError;
   }
   FContext.SweepBeforeRemoval(folder);
@@ -338,7 +355,7 @@ TShredResult TDeletionStep::RemovalResultOf(const TRemoval& removal, const std::
     case TRemovalOutcome::Failed:
     case TRemovalOutcome::NotOwned: FOutcome.NoteFailure(failureText, path, removal.Error); break;
   }
-  FOutcome.LeftAs = ItemDisplayForm(path);
+  LeftAt(path);
   return srError;
 }
 
@@ -346,7 +363,7 @@ TShredResult TDeletionStep::RemovalResult(bool accepted, const std::wstring& fai
                                       bool ownName) {
   if (!accepted) {
     FOutcome.NoteFailure(failureText, path, GetLastError());
-    FOutcome.LeftAs = ItemDisplayForm(path);
+    LeftAt(path);
     return srError;
   }
   return StillThere(path, ownName);
@@ -363,7 +380,7 @@ TShredResult TDeletionStep::StillThere(const std::wstring& path, bool ownName) {
   }
   if (EntryGone(lookup)) return srSuccess;
   FOutcome.NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
-  FOutcome.LeftAs = ItemDisplayForm(path);
+  LeftAt(path);
   return srError;
 }
 

@@ -31,6 +31,13 @@ private:
 
   // Run's step, also for each entry of a folder; its result, with the reason and LeftAs in FOutcome.
   TShredResult Delete(const std::wstring& given, const std::wstring& longForm = {});
+  // Delete of the item's \\?\ form.
+  TShredResult DeleteNamed(const std::wstring& name, const std::wstring& longForm);
+  // Where the item of that name is after its step gave the result: gone after a success, else still
+  // there under its own name or under the one it was left at; the result.
+  TShredResult Placed(const std::wstring& name, TShredResult result);
+  // Notes the path as the one the item is still there under.
+  void LeftAt(const std::wstring& path);
   TShredResult DeleteOpenFile(const std::wstring& name, const std::wstring& longForm, TFileHandle file);
   // Renames the item to a random name of its length, then through a long name to a free one-letter
   // name, so that no directory entry keeps its old name; the name it ends under (failed renames leave it).
@@ -59,6 +66,7 @@ private:
 
   const TOperationContext& FContext;
   TShredOutcome FOutcome;
+  std::wstring FLeftAt;  // the \\?\ form of the name in LeftAs
 };
 
 // A random name of the name's shape (every character but the last full stop a random capital) that no

@@ -42,15 +42,19 @@ TShredOutcome TItemDestruction::RunOnFolder(const std::wstring& folder, bool sil
 
 TShredResult TItemDestruction::Destroy(const std::wstring& name, bool quickShred, bool silent, bool overwriteOnly) {
   FOutcome.Reason.clear();
+  FOutcome.Place = TItemPlace::Untouched;
   FOutcome.LeftAs.clear();
+  FOverwritten = false;
   const std::wstring itemname = ItemLongForm(name);
   const DWORD attributes = GetFileAttributesW(itemname.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
       FOutcome.Reason = VelTranslateText(NoSuchItemText);
-    else
+    } else {
       FOutcome.NoteFailure(L"Cannot read the attributes of %1", itemname, error);
+      FOutcome.Stays(itemname);
+    }
     return srError;
   }
   const bool isFile = !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -68,6 +72,7 @@ TShredResult TItemDestruction::Destroy(const std::wstring& name, bool quickShred
     if (isFile && names == 0) names = NameCountOf(itemname);
     if (isFile && names > 1 && !FContext.Settings().ShredHardLinks) {
       FOutcome.Reason = TShredder::HardLinksReason(itemname, names - 1);
+      FOutcome.Stays(itemname);
       return srError;
     }
     // Only when there is something to clear: each change is a round trip to the system.
@@ -76,8 +81,7 @@ TShredResult TItemDestruction::Destroy(const std::wstring& name, bool quickShred
   const TShredResult result = DestroyClearedItem(itemname, isFile, quickShred, silent, overwriteOnly);
   // An item that is still there, whatever kept it, is left with the attributes it had.
   if (cleared && result != srSuccess) {
-    // A folder's LeftAs may name a file inside it; its own name is the one to look at.
-    const std::wstring left = isFile && !FOutcome.LeftAs.empty() ? ItemLongForm(FOutcome.LeftAs) : itemname;
+    const std::wstring left = isFile && FOutcome.Place == TItemPlace::OtherName ? ItemLongForm(FOutcome.LeftAs) : itemname;
     if (GetFileAttributesW(left.c_str()) != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(left.c_str(), attributes);
   }
   return result;
@@ -88,7 +92,11 @@ TShredResult TItemDestruction::DestroyClearedItem(const std::wstring& itemname, 
   if (!isFile) return DestroyDir(itemname, silent);
   // From here on the file is handled under its short name; what a person is told names it by its long one.
   const std::wstring file = FContext.ShortFormOf(itemname);
-  if (!FContext.Settings().FileDirUseInt) return HandToProgram(FOutcome, FContext.Settings().ExtFileExe, file);
+  if (!FContext.Settings().FileDirUseInt) {
+    // The program is not waited for: when it starts, the item is still where it was.
+    FOutcome.Stays(itemname);
+    return HandToProgram(FOutcome, FContext.Settings().ExtFileExe, file);
+  }
   // The named streams first: a file whose streams were not all overwritten is kept, as it is when its
   // main stream was not.
   if (const TShredResult streams = OverwriteStreams(itemname, silent); streams != srSuccess) return streams;
@@ -105,12 +113,12 @@ TShredResult TItemDestruction::OverwriteStreams(const std::wstring& itemname, bo
       FOutcome.Reason =
           VelFillPlaceholders(VelTranslateText(L"%1 was said to have a stream \"%2\", which is no stream's name; it was left alone"),
                               {ItemShownForm(itemname), name});
-      FOutcome.LeftAs = ItemDisplayForm(itemname);
+      FOutcome.Stays(itemname);
       return srError;
     }
     const TShredResult result = Overwrite(itemname + name, ShredWholeItem, silent, KeepAfterOverwrite);
     if (result != srSuccess) {
-      FOutcome.LeftAs = ItemDisplayForm(itemname);
+      FOutcome.Stays(itemname);
       return result;
     }
     ++FOutcome.Counts.Streams;
@@ -125,7 +133,9 @@ TShredResult TItemDestruction::DestroyFilesOfTree(const std::wstring& folder, bo
   TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
   for (std::wstring file = files.Next(); !file.empty(); file = files.Next()) {
     const TShredResult result = Destroy(file, ShredWholeItem, silent, DeleteAfterOverwrite);
-    if (result == srSuccess) continue;
+    // A file that was overwritten but that the deletion step left keeps its folder: the folder's own
+    // deletion step meets it again, and fails with it.
+    if (result == srSuccess || (result == srError && FOverwritten)) continue;
     // A link that cannot be told from what it leads to is left alone, and the rest of the tree goes on.
     if (result != srError || LinkKindOf(file) != TLinkKind::Disguised) return result;
     if (keeping.empty()) keptReason = FOutcome.Reason;
@@ -147,7 +157,11 @@ TShredResult TItemDestruction::DestroyDir(const std::wstring& name, bool silent)
   if (LinkKindOf(folder) != TLinkKind::None) return Delete(folder);
 
   const bool externalDirs = !FContext.Settings().FileDirUseInt && !FContext.Settings().ExtDirExe.empty();
-  if (externalDirs && !FContext.Settings().ExtShredFilesThenDir) return HandToProgram(FOutcome, FContext.Settings().ExtDirExe, ShortPathOrSelf(folder));
+  // Where the folder's own deletion step does not run, the folder is still where it was (a program that
+  // it is handed to is not waited for).
+  FOutcome.Stays(folder);
+  if (externalDirs && !FContext.Settings().ExtShredFilesThenDir)
+    return HandToProgram(FOutcome, FContext.Settings().ExtDirExe, ShortPathOrSelf(folder));
 
   // Links and entries left alone keep the folders that hold them, under their own names; the reason
   // names the first of them.
@@ -155,7 +169,10 @@ TShredResult TItemDestruction::DestroyDir(const std::wstring& name, bool silent)
   std::wstring keptReason;
   TShredResult result = DestroyFilesOfTree(folder, silent, keeping, keptReason);
   // A file that could not be destroyed keeps the whole tree where it is.
-  if (result != srSuccess) return result;
+  if (result != srSuccess) {
+    FOutcome.Stays(folder);
+    return result;
+  }
 
   // The folders, deepest first and the start folder last, hidden and system ones too (each may have
   // named streams of its own). Links are not returned; the removal of their parent deals with them.
@@ -169,13 +186,15 @@ TShredResult TItemDestruction::DestroyDir(const std::wstring& name, bool silent)
     if (std::any_of(keeping.begin(), keeping.end(), [&](const std::wstring& kept) { return ItemIsWithin(kept, dir); })) {
       result = srError;
       FOutcome.Reason = keptReason;
-      FOutcome.LeftAs = ItemDisplayForm(dir);
+      FOutcome.Stays(dir);
     } else if (externalDirs) {
+      FOutcome.Stays(dir);
       if (HandToProgram(FOutcome, FContext.Settings().ExtDirExe, ShortPathOrSelf(dir)) != srSuccess) result = srError;
     } else if (result = OverwriteStreams(dir, silent); result == srSuccess) {
       // The walk goes on after a failure; the start folder, last, decides the result.
       result = Delete(dir);
     } else if (result == srUserCancel) {
+      FOutcome.Stays(folder);
       return result;
     } else {
       // A folder whose streams were not overwritten stays, and so do the folders above it.
@@ -188,7 +207,10 @@ TShredResult TItemDestruction::DestroyDir(const std::wstring& name, bool silent)
 
 TShredResult TItemDestruction::Overwrite(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly,
                                          const std::wstring& longForm) {
-  return FOutcome.Take(TItemOverwrite(FContext).Run(itemname, quickShred, silent, nullptr, overwriteOnly, longForm));
+  TItemOverwrite overwrite(FContext);
+  const TShredResult result = FOutcome.Take(overwrite.Run(itemname, quickShred, silent, nullptr, overwriteOnly, longForm));
+  FOverwritten = overwrite.Overwritten();
+  return result;
 }
 
 TShredResult TItemDestruction::Delete(const std::wstring& name) {

@@ -45,6 +45,7 @@ private:
 
   const TOperationContext& FContext;
   TShredOutcome FOutcome;
+  bool FOverwritten = false;  // whether the passes of the item that Destroy treats went through
 };
 
 // Starts an external shredding program for one item (the template's "%s" its path as a person writes

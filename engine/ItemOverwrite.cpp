@@ -274,19 +274,25 @@ TShredOutcome TItemOverwrite::Run(const std::wstring& itemname, bool quickShred,
   // An item whose overwrite failed or was cancelled keeps its name and place, so that it can be shredded
   // again: deleted, it would vanish from view while the disk still holds the data that no pass reached,
   // in blocks that the deletion would give free.
-  if (!overwriteOnly && overwritten == srSuccess) {
+  FOverwritten = overwritten == srSuccess;
+  TShredResult result = overwritten;
+  if (!overwriteOnly && FOverwritten) {
     const std::wstring overwriteReason = FOutcome.Reason;
     TDeletionStep deletion(FContext);
-    // Its result is not the item's.
+    // An item that the deletion step left is not shredded, however well it was overwritten.
     if (target.File && target.Deletable) {
-      FOutcome.Take(deletion.RunOnOpenFile(itemname, longForm, std::move(target.File)));
+      result = FOutcome.Take(deletion.RunOnOpenFile(itemname, longForm, std::move(target.File)));
     } else {
       target.File.Reset();
-      FOutcome.Take(deletion.Run(itemname, longForm));
+      result = FOutcome.Take(deletion.Run(itemname, longForm));
     }
-    // The overwrite's own reason comes first; after a successful overwrite the deletion's stays.
+    // The overwrite's own reason comes first.
     if (!overwriteReason.empty()) FOutcome.Reason = overwriteReason;
   }
-  FOutcome.Result = FOutcome.LastOverwrite = overwritten;
+  // Named as a person knows the item: by its long form where it was handled under its short one.
+  if (!FOverwritten || overwriteOnly || FOutcome.Place == TItemPlace::OwnName)
+    FOutcome.Stays(longForm.empty() ? itemname : longForm);
+  else if (FOutcome.Place == TItemPlace::OtherName && !longForm.empty()) FOutcome.LeftAs = ItemShownForm(FOutcome.LeftAs);
+  FOutcome.Result = FOutcome.LastOverwrite = result;
   return FOutcome;
 }

@@ -19,8 +19,11 @@ public:
   // asks so), then, unless overwriteOnly, deletes it (see TShredder::OverwriteItem). progressDlg: the
   // caller's progress, whose Cancel also stops it. longForm: where itemname is a short form of the
   // item, its long form, whose last name is the one that the name sweep takes.
+  // srError when the deletion step left the item, with its reason and the name it is there under.
   TShredOutcome Run(const std::wstring& itemname, bool quickShred, bool silent, IShredProgress* progressDlg,
                     bool overwriteOnly, const std::wstring& longForm = {});
+  // Whether Run's passes (and their read-back) went through, whatever the deletion step did.
+  bool Overwritten() const { return FOverwritten; }
 
 private:
   // The open item and the region that each pass writes.
@@ -44,4 +47,5 @@ private:
 
   const TOperationContext& FContext;
   TShredOutcome FOutcome;
+  bool FOverwritten = false;
 };

@@ -15,8 +15,14 @@ void TShredOutcome::NoteFailure(const std::wstring& text, const std::wstring& pa
   NoteFailure(text, path, ShredderSupport::SystemErrorText(error));
 }
 
+void TShredOutcome::Stays(const std::wstring& path) {
+  Place = TItemPlace::OwnName;
+  LeftAs = ItemDisplayForm(path);
+}
+
 TShredResult TShredOutcome::Take(const TShredOutcome& step) {
   Reason = step.Reason;
+  Place = step.Place;
   LeftAs = step.LeftAs;
   Counts += step.Counts;
   Registry += step.Registry;

@@ -202,8 +202,9 @@ public:
   // text for each, naming it. Only OverwriteDriveFreeSpace and the slack operations (where they open a
   // journal) look for them; after any other operation it is empty.
   const std::vector<std::wstring>& LeftAlone() const { return FOutcome.Warnings; }
-  // The name under which the item of the most recent DeleteFileOrDir is still there (it may have been
-  // renamed before the step failed); empty when it is gone or the step did not run.
+  // The name under which the item of the most recent DestroyFileOrDir, DestroyDir, OverwriteItem or
+  // DeleteFileOrDir is still there (the deletion step may have renamed it before it failed); empty when
+  // it is gone or was not reached. Outcome().Place says which it is.
   const std::wstring& LeftAs() const { return FOutcome.LeftAs; }
 
   // Whether the folders in which the deletion step renamed items are noted for SweepNames. On by default.
@@ -215,14 +216,15 @@ public:
     std::vector<std::wstring> Warnings;
   };
 
-  // Result of the most recent item overwrite; 0 before the first.
+  // Result of the most recent item overwrite (with the deletion step that followed it), as the outcome
+  // of its operation said it; 0 before the first.
   TShredResult LastIntShredResult() const { return FLastIntShredResult; }
 
   // Why the most recent DestroyFileOrDir, DestroyDir, OverwriteItem, DeleteFileOrDir or
   // OverwriteFileSlack did not succeed, in words for the user, naming the file or folder at fault
   // (which may lie deep inside the folder that was given); "User cancelled" after a cancel. Each of
-  // them clears it when it starts, so after a success it is empty, except that an overwrite that
-  // succeeded may leave the reason why the deletion step that followed it failed.
+  // them clears it when it starts, so after a success it is empty. An overwrite that went through but
+  // whose deletion step left the item is no success: the reason says why the item stayed.
   const std::wstring& FailureReason() const { return FOutcome.Reason; }
 
   // Passes of a run with the current settings: the method's own count, or IntPasses.

@@ -514,7 +514,7 @@ TEST_F(ShredRun, AFileWithOtherNamesIsRefusedUntouchedAndEmptyItemsAreNeverListe
   shredder.SetShredHardLinks(true);
   const TItemOutcome outcome = ShredItem(shredder, dir / L"linked.txt", true);
   EXPECT_EQ(outcome.Result, srSuccess) << outcome.Reason;
-  EXPECT_EQ(outcome.OtherNamesEmptied, 1);
+  EXPECT_EQ(outcome.Counts.OtherNamesEmptied, 1);
   EXPECT_FALSE(FileExists(dir / L"linked.txt"));
   EXPECT_TRUE(ReadFileBytes(dir / L"other name.txt").empty());
 }
