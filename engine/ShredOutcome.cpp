@@ -27,6 +27,7 @@ TShredResult TShredOutcome::Take(const TShredOutcome& step) {
   Counts += step.Counts;
   Registry += step.Registry;
   Warnings.insert(Warnings.end(), step.Warnings.begin(), step.Warnings.end());
+  Failed.insert(Failed.end(), step.Failed.begin(), step.Failed.end());
   if (step.LastOverwrite != 0) LastOverwrite = step.LastOverwrite;
   return step.Result;
 }

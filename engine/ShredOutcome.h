@@ -70,6 +70,8 @@ struct TShredOutcome {
   // it is gone or was not touched); see TShredder::LeftAs.
   TItemPlace Place = TItemPlace::Untouched;
   std::wstring LeftAs;
+  // The files that an operation that goes on past them could not treat (a slack walk's), in order.
+  std::vector<std::wstring> Failed;
   // The result of the operation's most recent item overwrite; 0 when it made none.
   TShredResult LastOverwrite = static_cast<TShredResult>(0);
   TOverwriteCounts Counts;
@@ -77,8 +79,8 @@ struct TShredOutcome {
   std::vector<std::wstring> Warnings;
   TRegistryCounts Registry;
 
-  // Takes in what a step of the operation did: its reason and where it left the item, its counts and
-  // warnings added to these; the step's result.
+  // Takes in what a step of the operation did: its reason and where it left the item, its counts,
+  // warnings and failed files added to these; the step's result.
   TShredResult Take(const TShredOutcome& step);
 
   // Notes that the item is still there under its own name, the path.

@@ -310,10 +310,15 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredPr
   TOperationScope operation(*this);
   const TOperationContext context(*this);
   TSlackOverwrite slack(context);
+  // The files that could not be treated go to the list also when a host's cancel handler threw.
+  const auto take = [&](const TShredOutcome& done) {
+    failedList.insert(failedList.end(), done.Failed.begin(), done.Failed.end());
+    return TakeOutcome(done);
+  };
   try {
-    return operation.Ends(TakeOutcome(slack.OverwriteTree(dir, progressDlg, failedList)));
+    return operation.Ends(take(slack.OverwriteTree(dir, progressDlg)));
   } catch (...) {  // a host's cancel handler that threw
-    TakeOutcome(slack.Done());
+    take(slack.Done());
     throw;
   }
 }
