@@ -179,11 +179,10 @@ TShredOutcome TDeletionStep::Run(const std::wstring& name, const std::wstring& l
   return FOutcome;
 }
 
-TShredResult TDeletionStep::Delete(const std::wstring& given, const std::wstring& longForm) {
+TShredResult TDeletionStep::Delete(const std::wstring& name, const std::wstring& longForm) {
   FOutcome.Reason.clear();
   FOutcome.LeftAs.clear();
   FLeftAt.clear();
-  const std::wstring name = ItemLongForm(given);
   return Placed(name, DeleteNamed(name, longForm));
 }
 

@@ -16,9 +16,10 @@ class TDeletionStep {
 public:
   explicit TDeletionStep(const TOperationContext& context) : FContext(context) {}
 
-  // The deletion step of a file or folder (see TShredder::DeleteFileOrDir): srSuccess when it is gone,
-  // else srError with the reason and the name it is still there under. longForm: where name is a short
-  // form of the item, its long form, whose last name is the one that the sweep takes.
+  // The deletion step of a file or folder, named by its \\?\ form (see TShredder::DeleteFileOrDir):
+  // srSuccess when it is gone, else srError with the reason and the name it is still there under.
+  // longForm: where name is a short form of the item, its long form, whose last name is the one that
+  // the sweep takes.
   TShredOutcome Run(const std::wstring& name, const std::wstring& longForm = {});
   // The same for a file that is still open from its overwrite, with the right to delete it: renamed,
   // emptied, stamped and deleted through that handle, so that no other file can take its name between
@@ -30,8 +31,7 @@ private:
   using TMoveItem = std::function<bool(const std::wstring& from, const std::wstring& to)>;
 
   // Run's step, also for each entry of a folder; its result, with the reason and LeftAs in FOutcome.
-  TShredResult Delete(const std::wstring& given, const std::wstring& longForm = {});
-  // Delete of the item's \\?\ form.
+  TShredResult Delete(const std::wstring& name, const std::wstring& longForm = {});
   TShredResult DeleteNamed(const std::wstring& name, const std::wstring& longForm);
   // Where the item of that name is after its step gave the result: gone after a success, else still
   // there under its own name or under the one it was left at; the result.

@@ -12,5 +12,5 @@ TShredOutcome TDeviceDestruction::Run(const std::wstring& itemname, bool quickSh
     return refused;
   }
   // A device is overwritten where it is: there is no name to delete.
-  return TItemOverwrite(FContext).Run(itemname, quickShred, silent, nullptr, KeepAfterOverwrite);
+  return TItemOverwrite(FContext).Run(TItemPath::Of(itemname), itemname, quickShred, silent, nullptr, KeepAfterOverwrite);
 }

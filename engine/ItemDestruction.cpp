@@ -28,24 +28,24 @@ TShredResult HandToProgram(TShredOutcome& outcome, const std::wstring& commandTe
   return srError;
 }
 
-TShredOutcome TItemDestruction::Run(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly) {
+TShredOutcome TItemDestruction::Run(const TItemPath& item, bool quickShred, bool silent, bool overwriteOnly) {
   FOutcome = {};
-  FOutcome.Result = Destroy(itemname, quickShred, silent, overwriteOnly);
+  FOutcome.Result = Destroy(item, quickShred, silent, overwriteOnly);
   return FOutcome;
 }
 
-TShredOutcome TItemDestruction::RunOnFolder(const std::wstring& folder, bool silent) {
+TShredOutcome TItemDestruction::RunOnFolder(const TItemPath& folder, bool silent) {
   FOutcome = {};
   FOutcome.Result = DestroyDir(folder, silent);
   return FOutcome;
 }
 
-TShredResult TItemDestruction::Destroy(const std::wstring& name, bool quickShred, bool silent, bool overwriteOnly) {
+TShredResult TItemDestruction::Destroy(const TItemPath& item, bool quickShred, bool silent, bool overwriteOnly) {
   FOutcome.Reason.clear();
   FOutcome.Place = TItemPlace::Untouched;
   FOutcome.LeftAs.clear();
   FOverwritten = false;
-  const std::wstring itemname = ItemLongForm(name);
+  const std::wstring& itemname = item.Long;
   const DWORD attributes = GetFileAttributesW(itemname.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -53,7 +53,7 @@ TShredResult TItemDestruction::Destroy(const std::wstring& name, bool quickShred
       FOutcome.Reason = VelTranslateText(NoSuchItemText);
     } else {
       FOutcome.NoteFailure(L"Cannot read the attributes of %1", itemname, error);
-      FOutcome.Stays(itemname);
+      FOutcome.Stays(item);
     }
     return srError;
   }
@@ -72,13 +72,13 @@ TShredResult TItemDestruction::Destroy(const std::wstring& name, bool quickShred
     if (isFile && names == 0) names = NameCountOf(itemname);
     if (isFile && names > 1 && !FContext.Settings().ShredHardLinks) {
       FOutcome.Reason = TShredder::HardLinksReason(itemname, names - 1);
-      FOutcome.Stays(itemname);
+      FOutcome.Stays(item);
       return srError;
     }
     // Only when there is something to clear: each change is a round trip to the system.
     if (attributes & InTheWay) cleared = SetFileAttributesW(itemname.c_str(), attributes & ~InTheWay);
   }
-  const TShredResult result = DestroyClearedItem(itemname, isFile, quickShred, silent, overwriteOnly);
+  const TShredResult result = DestroyClearedItem(item, isFile, quickShred, silent, overwriteOnly);
   // An item that is still there, whatever kept it, is left with the attributes it had.
   if (cleared && result != srSuccess) {
     const std::wstring left = isFile && FOutcome.Place == TItemPlace::OtherName ? ItemLongForm(FOutcome.LeftAs) : itemname;
@@ -87,20 +87,20 @@ TShredResult TItemDestruction::Destroy(const std::wstring& name, bool quickShred
   return result;
 }
 
-TShredResult TItemDestruction::DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
-                                           bool overwriteOnly) {
-  if (!isFile) return DestroyDir(itemname, silent);
+TShredResult TItemDestruction::DestroyClearedItem(const TItemPath& item, bool isFile, bool quickShred, bool silent,
+                                                 bool overwriteOnly) {
+  if (!isFile) return DestroyDir(item, silent);
   // From here on the file is handled under its short name; what a person is told names it by its long one.
-  const std::wstring file = FContext.ShortFormOf(itemname);
+  const std::wstring file = FContext.ShortFormOf(item.Long);
   if (!FContext.Settings().FileDirUseInt) {
     // The program is not waited for: when it starts, the item is still where it was.
-    FOutcome.Stays(itemname);
+    FOutcome.Stays(item);
     return HandToProgram(FOutcome, FContext.Settings().ExtFileExe, file);
   }
   // The named streams first: a file whose streams were not all overwritten is kept, as it is when its
   // main stream was not.
-  if (const TShredResult streams = OverwriteStreams(itemname, silent); streams != srSuccess) return streams;
-  return Overwrite(file, quickShred, silent, overwriteOnly, itemname);
+  if (const TShredResult streams = OverwriteStreams(item.Long, silent); streams != srSuccess) return streams;
+  return Overwrite(item, file, quickShred, silent, overwriteOnly);
 }
 
 TShredResult TItemDestruction::OverwriteStreams(const std::wstring& itemname, bool silent) {
@@ -116,7 +116,8 @@ TShredResult TItemDestruction::OverwriteStreams(const std::wstring& itemname, bo
       FOutcome.Stays(itemname);
       return srError;
     }
-    const TShredResult result = Overwrite(itemname + name, ShredWholeItem, silent, KeepAfterOverwrite);
+    const TItemPath stream = TItemPath::Of(itemname + name);
+    const TShredResult result = Overwrite(stream, stream.Long, ShredWholeItem, silent, KeepAfterOverwrite);
     if (result != srSuccess) {
       FOutcome.Stays(itemname);
       return result;
@@ -132,7 +133,7 @@ TShredResult TItemDestruction::DestroyFilesOfTree(const std::wstring& folder, bo
   // deleted with their folder without being overwritten. Links are not entered.
   TVelFileIterator files(folder, {.RecurseSubDirs = true, .IncludeHiddenDirs = true});
   for (std::wstring file = files.Next(); !file.empty(); file = files.Next()) {
-    const TShredResult result = Destroy(file, ShredWholeItem, silent, DeleteAfterOverwrite);
+    const TShredResult result = Destroy(TItemPath::Of(file), ShredWholeItem, silent, DeleteAfterOverwrite);
     // A file that was overwritten but that the deletion step left keeps its folder: the folder's own
     // deletion step meets it again, and fails with it.
     if (result == srSuccess || (result == srError && FOverwritten)) continue;
@@ -150,16 +151,16 @@ TShredResult TItemDestruction::DestroyFilesOfTree(const std::wstring& folder, bo
   return srSuccess;
 }
 
-TShredResult TItemDestruction::DestroyDir(const std::wstring& name, bool silent) {
+TShredResult TItemDestruction::DestroyDir(const TItemPath& item, bool silent) {
   FOutcome.Reason.clear();
-  const std::wstring folder = ItemLongForm(name);
+  const std::wstring& folder = item.Long;
   // A folder that is a link is removed as one; what it leads to is not the user's folder.
   if (LinkKindOf(folder) != TLinkKind::None) return Delete(folder);
 
   const bool externalDirs = !FContext.Settings().FileDirUseInt && !FContext.Settings().ExtDirExe.empty();
   // Where the folder's own deletion step does not run, the folder is still where it was (a program that
   // it is handed to is not waited for).
-  FOutcome.Stays(folder);
+  FOutcome.Stays(item);
   if (externalDirs && !FContext.Settings().ExtShredFilesThenDir)
     return HandToProgram(FOutcome, FContext.Settings().ExtDirExe, ShortPathOrSelf(folder));
 
@@ -170,7 +171,7 @@ TShredResult TItemDestruction::DestroyDir(const std::wstring& name, bool silent)
   TShredResult result = DestroyFilesOfTree(folder, silent, keeping, keptReason);
   // A file that could not be destroyed keeps the whole tree where it is.
   if (result != srSuccess) {
-    FOutcome.Stays(folder);
+    FOutcome.Stays(item);
     return result;
   }
 
@@ -194,7 +195,7 @@ TShredResult TItemDestruction::DestroyDir(const std::wstring& name, bool silent)
       // The walk goes on after a failure; the start folder, last, decides the result.
       result = Delete(dir);
     } else if (result == srUserCancel) {
-      FOutcome.Stays(folder);
+      FOutcome.Stays(item);
       return result;
     } else {
       // A folder whose streams were not overwritten stays, and so do the folders above it.
@@ -205,10 +206,11 @@ TShredResult TItemDestruction::DestroyDir(const std::wstring& name, bool silent)
   return result;
 }
 
-TShredResult TItemDestruction::Overwrite(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly,
-                                         const std::wstring& longForm) {
+TShredResult TItemDestruction::Overwrite(const TItemPath& item, const std::wstring& handledAs, bool quickShred,
+                                         bool silent, bool overwriteOnly) {
   TItemOverwrite overwrite(FContext);
-  const TShredResult result = FOutcome.Take(overwrite.Run(itemname, quickShred, silent, nullptr, overwriteOnly, longForm));
+  const TShredResult result =
+      FOutcome.Take(overwrite.Run(item, handledAs, quickShred, silent, nullptr, overwriteOnly));
   FOverwritten = overwrite.Overwritten();
   return result;
 }

@@ -16,17 +16,16 @@ public:
 
   // Destroys a file or a folder tree (see TShredder::DestroyFileOrDir). An item whose overwrite
   // failed is kept where it is.
-  TShredOutcome Run(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly);
+  TShredOutcome Run(const TItemPath& item, bool quickShred, bool silent, bool overwriteOnly);
   // Destroys a folder tree (see TShredder::DestroyDir).
-  TShredOutcome RunOnFolder(const std::wstring& folder, bool silent);
+  TShredOutcome RunOnFolder(const TItemPath& folder, bool silent);
 
 private:
   // Run's step, also for each file of a tree.
-  TShredResult Destroy(const std::wstring& name, bool quickShred, bool silent, bool overwriteOnly);
+  TShredResult Destroy(const TItemPath& item, bool quickShred, bool silent, bool overwriteOnly);
   // Destroy once the item is checked and its attributes are out of the way.
-  TShredResult DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
-                                  bool overwriteOnly);
-  TShredResult DestroyDir(const std::wstring& name, bool silent);
+  TShredResult DestroyClearedItem(const TItemPath& item, bool isFile, bool quickShred, bool silent, bool overwriteOnly);
+  TShredResult DestroyDir(const TItemPath& folder, bool silent);
   // Destroys every file of the folder's tree; a failure ends the walk and is the result, except that
   // links that cannot be told from what they lead to, and entries whose names Windows cannot hold (with
   // a warning each), are left alone and the walk goes on. What keeps folders is noted in `keeping` (the
@@ -38,9 +37,10 @@ private:
   // that cannot be listed are not looked for (the run warns of them); a stream's name that is none,
   // or a link, fails the item.
   TShredResult OverwriteStreams(const std::wstring& itemname, bool silent);
-  // The item overwrite and the deletion step as steps of the destruction, whose outcome takes theirs in.
-  TShredResult Overwrite(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly,
-                         const std::wstring& longForm = {});
+  // The item overwrite (see TItemOverwrite::Run) and the deletion step (of a \\?\ form) as steps of
+  // the destruction, whose outcome takes theirs in.
+  TShredResult Overwrite(const TItemPath& item, const std::wstring& handledAs, bool quickShred, bool silent,
+                         bool overwriteOnly);
   TShredResult Delete(const std::wstring& name);
 
   const TOperationContext& FContext;

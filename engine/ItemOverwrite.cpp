@@ -256,9 +256,10 @@ TShredResult TItemOverwrite::OverwriteContents(const std::wstring& itemname, TOv
   return result;
 }
 
-TShredOutcome TItemOverwrite::Run(const std::wstring& itemname, bool quickShred, bool silent, IShredProgress* progressDlg,
-                                 bool overwriteOnly, const std::wstring& longForm) {
+TShredOutcome TItemOverwrite::Run(const TItemPath& item, const std::wstring& handledAs, bool quickShred, bool silent,
+                                 IShredProgress* progressDlg, bool overwriteOnly) {
   FOutcome = {};
+  const std::wstring& itemname = handledAs;
   // The file stays open from the first pass to its deletion.
   TOverwriteTarget target;
   const TShredResult overwritten = GuardedStep(
@@ -281,18 +282,18 @@ TShredOutcome TItemOverwrite::Run(const std::wstring& itemname, bool quickShred,
     TDeletionStep deletion(FContext);
     // An item that the deletion step left is not shredded, however well it was overwritten.
     if (target.File && target.Deletable) {
-      result = FOutcome.Take(deletion.RunOnOpenFile(itemname, longForm, std::move(target.File)));
+      result = FOutcome.Take(deletion.RunOnOpenFile(itemname, item.Long, std::move(target.File)));
     } else {
       target.File.Reset();
-      result = FOutcome.Take(deletion.Run(itemname, longForm));
+      result = FOutcome.Take(deletion.Run(itemname, item.Long));
     }
     // The overwrite's own reason comes first.
     if (!overwriteReason.empty()) FOutcome.Reason = overwriteReason;
   }
   // Named as a person knows the item: by its long form where it was handled under its short one.
   if (!FOverwritten || overwriteOnly || FOutcome.Place == TItemPlace::OwnName)
-    FOutcome.Stays(longForm.empty() ? itemname : longForm);
-  else if (FOutcome.Place == TItemPlace::OtherName && !longForm.empty()) FOutcome.LeftAs = ItemShownForm(FOutcome.LeftAs);
+    FOutcome.Stays(item);
+  else if (FOutcome.Place == TItemPlace::OtherName && handledAs != item.Long) FOutcome.LeftAs = ItemShownForm(FOutcome.LeftAs);
   FOutcome.Result = FOutcome.LastOverwrite = result;
   return FOutcome;
 }

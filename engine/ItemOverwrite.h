@@ -15,13 +15,13 @@ class TItemOverwrite {
 public:
   explicit TItemOverwrite(const TOperationContext& context) : FContext(context) {}
 
-  // Overwrites the item (its \\?\ form, or a device's name; only the settings' segment where quickShred
-  // asks so), then, unless overwriteOnly, deletes it (see TShredder::OverwriteItem). progressDlg: the
-  // caller's progress, whose Cancel also stops it. longForm: where itemname is a short form of the
-  // item, its long form, whose last name is the one that the name sweep takes.
-  // srError when the deletion step left the item, with its reason and the name it is there under.
-  TShredOutcome Run(const std::wstring& itemname, bool quickShred, bool silent, IShredProgress* progressDlg,
-                    bool overwriteOnly, const std::wstring& longForm = {});
+  // Overwrites the item (only the settings' segment where quickShred asks so) under the name it is
+  // handled as (its \\?\ form, or its short form, or a device's name), then, unless overwriteOnly,
+  // deletes it (see TShredder::OverwriteItem); the name sweep takes the last name of its \\?\ form.
+  // progressDlg: the caller's progress, whose Cancel also stops it. srError when the deletion step left
+  // the item, with its reason and the name it is there under.
+  TShredOutcome Run(const TItemPath& item, const std::wstring& handledAs, bool quickShred, bool silent,
+                    IShredProgress* progressDlg, bool overwriteOnly);
   // Whether Run's passes (and their read-back) went through, whatever the deletion step did.
   bool Overwritten() const { return FOverwritten; }
 

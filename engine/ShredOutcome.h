@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "util/ItemPath.h"
+
 enum TShredResult : int8_t {
   srSuccess = 1,
   srError = -1,
@@ -85,6 +87,10 @@ struct TShredOutcome {
 
   // Notes that the item is still there under its own name, the path.
   void Stays(const std::wstring& path);
+  void Stays(const TItemPath& item) {
+    Place = TItemPlace::OwnName;
+    LeftAs = item.Display;
+  }
 
   // Records why the operation failed: the text (translated, "%1" the path), then the reason given, or
   // the system's text of the error code.

@@ -267,25 +267,33 @@ TShredResult TShredder::RunOperation(const std::function<TShredOutcome(const TOp
 
 TShredResult TShredder::DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent,
                                          bool overwriteOnly) {
+  return DestroyFileOrDir(TItemPath::Of(itemname), quickShred, silent, overwriteOnly);
+}
+
+TShredResult TShredder::DestroyFileOrDir(const TItemPath& item, bool quickShred, bool silent, bool overwriteOnly) {
   return RunOperation([&](const TOperationContext& context) {
-    return TItemDestruction(context).Run(itemname, quickShred, silent, overwriteOnly);
+    return TItemDestruction(context).Run(item, quickShred, silent, overwriteOnly);
   });
 }
 
 TShredResult TShredder::DestroyDir(const std::wstring& folder, bool silent) {
-  return RunOperation(
-      [&](const TOperationContext& context) { return TItemDestruction(context).RunOnFolder(folder, silent); });
+  return RunOperation([&](const TOperationContext& context) {
+    return TItemDestruction(context).RunOnFolder(TItemPath::Of(folder), silent);
+  });
 }
 
 TShredResult TShredder::OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent,
                                       IShredProgress* progressDlg, bool overwriteOnly, const std::wstring& longForm) {
+  const TItemPath item = TItemPath::Of(longForm.empty() ? itemname : longForm);
+  const std::wstring handledAs = longForm.empty() ? item.Long : ItemLongForm(itemname);
   return RunOperation([&](const TOperationContext& context) {
-    return TItemOverwrite(context).Run(ItemLongForm(itemname), quickShred, silent, progressDlg, overwriteOnly, longForm);
+    return TItemOverwrite(context).Run(item, handledAs, quickShred, silent, progressDlg, overwriteOnly);
   });
 }
 
 TShredResult TShredder::DeleteFileOrDir(const std::wstring& name, const std::wstring& longForm) {
-  return RunOperation([&](const TOperationContext& context) { return TDeletionStep(context).Run(name, longForm); });
+  return RunOperation(
+      [&](const TOperationContext& context) { return TDeletionStep(context).Run(ItemLongForm(name), longForm); });
 }
 
 std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std::wstring& name) {

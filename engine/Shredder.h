@@ -19,6 +19,7 @@
 #include "engine/Removal.h"
 #include "engine/ShredOutcome.h"
 #include "engine/ShredSettings.h"
+#include "util/ItemPath.h"
 
 // Named values for the flags of DestroyFileOrDir, DestroyDevice and OverwriteItem, so that a call with a
 // fixed value says what it asks for.
@@ -250,6 +251,8 @@ public:
   // Overwrites a file (slack, then contents in every pass) and deletes it, or a folder tree, deepest
   // first. An item whose overwrite failed is kept where it is.
   TShredResult DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly);
+  // The same for an item whose path forms were made already (a run makes them once per item).
+  TShredResult DestroyFileOrDir(const TItemPath& item, bool quickShred, bool silent, bool overwriteOnly);
   // Overwrites a device whole (DeviceDestruction.h); true when that succeeded. LastIntShredResult
   // tells a cancel from a failure.
   bool DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent);

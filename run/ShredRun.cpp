@@ -104,7 +104,9 @@ std::wstring ItemRefusal(const std::wstring& longForm) {
 TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool silent, const TItemChecks& checks) {
   using namespace ShredderSupport;
   TItemOutcome outcome;
-  const std::wstring item = ItemLongForm(given);
+  // Its forms are made once here, and every step of the engine is handed them.
+  const TItemPath path = TItemPath::Of(given);
+  const std::wstring& item = path.Long;
   outcome.Reason = ItemRefusal(item);
   if (!outcome.Reason.empty()) return outcome;
   const DWORD attributes = GetFileAttributesW(item.c_str());
@@ -135,7 +137,7 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
   }
 
   // Every file's slack is overwritten with its contents: each pass runs to the end of its last cluster.
-  shredder.DestroyFileOrDir(item, ShredWholeItem, silent, DeleteAfterOverwrite);
+  shredder.DestroyFileOrDir(path, ShredWholeItem, silent, DeleteAfterOverwrite);
   static_cast<TShredOutcome&>(outcome) = shredder.Outcome();
   // What the engine found in the item and left alone (a name that Windows cannot hold) is said too.
   for (const std::wstring& left : outcome.Warnings) outcome.ItemWarnings.push_back({L"left-alone", left});
