@@ -278,22 +278,21 @@ TShredOutcome TItemOverwrite::Run(const TItemPath& item, const std::wstring& han
   FOverwritten = overwritten == srSuccess;
   TShredResult result = overwritten;
   if (!overwriteOnly && FOverwritten) {
-    const std::wstring overwriteReason = FOutcome.Reason;
     TDeletionStep deletion(FContext);
-    // An item that the deletion step left is not shredded, however well it was overwritten.
+    // An item that the deletion step left is not shredded, however well it was overwritten: the result
+    // and the reason are the step's.
     if (target.File && target.Deletable) {
       result = FOutcome.Take(deletion.RunOnOpenFile(itemname, item.Long, std::move(target.File)));
     } else {
       target.File.Reset();
       result = FOutcome.Take(deletion.Run(itemname, item.Long));
     }
-    // The overwrite's own reason comes first.
-    if (!overwriteReason.empty()) FOutcome.Reason = overwriteReason;
   }
   // Named as a person knows the item: by its long form where it was handled under its short one.
   if (!FOverwritten || overwriteOnly || FOutcome.Place == TItemPlace::OwnName)
     FOutcome.Stays(item);
-  else if (FOutcome.Place == TItemPlace::OtherName && handledAs != item.Long) FOutcome.LeftAs = ItemShownForm(FOutcome.LeftAs);
+  else if (FOutcome.Place == TItemPlace::OtherName && handledAs != item.Long)
+    FOutcome.LeftAs = ItemShownForm(FOutcome.LeftAs);
   FOutcome.Result = FOutcome.LastOverwrite = result;
   return FOutcome;
 }
