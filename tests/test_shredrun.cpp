@@ -530,6 +530,7 @@ TEST_F(ShredRun, AFailedOverwriteKeepsTheItemWhereAndAsItWas) {
   const TItemOutcome outcome = ShredItem(shredder, dir / L"held.txt", true);
   EXPECT_EQ(outcome.Result, srError);
   EXPECT_NE(outcome.Reason.find(L"Cannot open"), std::wstring::npos) << outcome.Reason;
+  EXPECT_EQ(outcome.Place, TItemPlace::OwnName);
   EXPECT_EQ(outcome.LeftAs, dir / L"held.txt");
   EXPECT_EQ(ReadFileBytes(dir / L"held.txt"), std::vector<uint8_t>({'h', 'e', 'l', 'd', ' ', 'd', 'a', 't', 'a'}));
   EXPECT_EQ(shredder.LastIntShredResult(), srError);
