@@ -284,8 +284,8 @@ private:
     Failed.push_back(line);
     // The item stays for another try (a cancelled one too), under the name it now has; one that is
     // gone has nothing left to try again.
-    if (outcome.Place == TItemPlace::OwnName) FailedItems.push_back(item);
-    else if (outcome.Place == TItemPlace::OtherName) FailedItems.push_back(outcome.LeftAs);
+    if (outcome.Place == TItemPlace::OtherName) FailedItems.push_back(outcome.LeftAs);
+    else if (outcome.Place != TItemPlace::Gone) FailedItems.push_back(item);
     return false;
   }
 

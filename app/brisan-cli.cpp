@@ -86,9 +86,11 @@ void NoteRootToSweep(TShredder& shredder, const std::wstring& drive) { shredder.
 // What the line of a shredded item adds: how it was verified, and the other names it left empty.
 std::wstring ShreddedNotes(const TItemOutcome& outcome) {
   std::vector<std::wstring> notes;
-  if (outcome.Verified) notes.push_back(outcome.ReadBack == L"drive" ? L"verified from the drive" : L"verified (from the cache)");
-  if (outcome.OtherNamesEmptied) notes.push_back(std::to_wstring(outcome.OtherNamesEmptied) + L" other name(s) emptied");
-  if (outcome.Streams) notes.push_back(std::to_wstring(outcome.Streams) + L" named stream(s) overwritten");
+  if (outcome.Verified())
+    notes.push_back(outcome.ReadBackFrom() == L"drive" ? L"verified from the drive" : L"verified (from the cache)");
+  const TOverwriteCounts& counts = outcome.Counts;
+  if (counts.OtherNamesEmptied) notes.push_back(std::to_wstring(counts.OtherNamesEmptied) + L" other name(s) emptied");
+  if (counts.Streams) notes.push_back(std::to_wstring(counts.Streams) + L" named stream(s) overwritten");
   std::wstring text;
   for (const std::wstring& note : notes) text += (text.empty() ? L" (" : L"; ") + note;
   return text.empty() ? text : text + L")";

@@ -1,4 +1,4 @@
-// The check of the user's cancel that every operation of the shredder makes.
+// The check of the user's cancel that every operation of the shredder makes, and the guard of its steps.
 #include "engine/OperationContext.h"
 
 #include "base/Exception.h"
@@ -11,4 +11,21 @@ void CheckForUserCancel(TShredder& shredder, IShredProgress* ownDlg, IShredProgr
     cancel = userCancelled;
   }
   if (cancel) throw EUserCancel();
+}
+
+TShredResult GuardedStep(TShredOutcome& outcome, const std::function<TShredResult()>& step,
+                         const std::wstring& failureText, const std::wstring& path) {
+  try {
+    return step();
+  } catch (const EUserCancel& e) {
+    outcome.Reason = e.Message();
+    return srUserCancel;
+  } catch (const std::exception& e) {
+    // Anything else (a host's handler that threw, no memory for a block) left the work unfinished:
+    // that is an error, not a cancel.
+    outcome.NoteFailure(failureText, path, ExceptionText(e));
+  } catch (...) {
+    outcome.NoteFailure(failureText, path);
+  }
+  return srError;
 }

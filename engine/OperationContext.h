@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/Progress.h"
+#include "engine/EngineSupport.h"
+#include "engine/FileIo.h"
 #include "engine/ShredOutcome.h"
 #include "engine/ShredSettings.h"
 #include "engine/Shredder.h"
@@ -18,6 +22,12 @@
 // OnCheckForUserCancel, which is handed userCancelled and may set it. Raises EUserCancel when either
 // asks to stop.
 void CheckForUserCancel(TShredder& shredder, IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
+
+// Runs a step of an operation and gives its result; srUserCancel, with the cancel's text as the reason,
+// for the user's cancel; srError with the failure text ("%1" the path) and the exception's message for
+// any other exception, foreign ones included. Nothing that the step throws goes further.
+TShredResult GuardedStep(TShredOutcome& outcome, const std::function<TShredResult()>& step,
+                         const std::wstring& failureText, const std::wstring& path);
 
 class TOperationContext {
 public:
@@ -50,19 +60,43 @@ public:
   // shredder's operation.
   uint32_t SlackClusterSizeOf(const std::wstring& path) const { return FShredder.SlackClusterSizeOf(path); }
 
-  // The shredder's item overwrite (see TShredder::OverwriteItem) as a step of the operation: the
-  // shredder's outcome as the step left it, with the step's result.
-  TShredOutcome OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly) const {
-    const TShredResult result = FShredder.OverwriteItem(itemname, quickShred, silent, nullptr, overwriteOnly);
-    TShredOutcome done = FShredder.FOutcome;
-    done.Result = result;
-    return done;
-  }
-
   // Tells the host that the values of a registry key were overwritten and flushed.
   void RegKeyOverwritten(const std::wstring& key) const {
     if (FShredder.FOnRegKeyOverwritten) FShredder.FOnRegKeyOverwritten(&FShredder, key);
   }
+
+  // The item's overwrite and deletion
+  // The system calls through which files and devices are reached.
+  const TFileIo& FileIo() const { return FShredder.FFileIo; }
+  // GetClusterSize, asked once per drive within the shredder's operation.
+  uint32_t ClusterSizeOf(const std::wstring& path) const { return FShredder.ClusterSizeOf(path); }
+  // The short form of an existing path (see TShredder::ShortFormOf).
+  std::wstring ShortFormOf(const std::wstring& path) const { return FShredder.ShortFormOf(path); }
+  // The full paths of folders, asked once each within the shredder's operation.
+  ShredderSupport::TFolderPaths& FolderPaths() const { return FShredder.FFolderPaths; }
+  // Wine's host form of a folder, asked once each within the shredder's operation (see DeletionStep.h).
+  std::wstring HostFormOfFolder(const std::wstring& folder) const { return FShredder.HostFormOfFolder(folder); }
+  // Whether the pass data comes from the host (OnOverwriteDataReq), fresh for every block and not kept.
+  bool HostGivesData() const { return static_cast<bool>(FShredder.FOnOverwriteDataReq); }
+  // The data of a pass over the whole block.
+  bool GenerateOverwriteData(int32_t passNumber, TShredBlock& block) const {
+    return FShredder.GenerateOverwriteData(passNumber, block);
+  }
+  // Tells the host that a pass of an item starts (OnStartingFileOverwritePass).
+  void StartingPass(const std::wstring& itemName, int32_t passNumber, int32_t totalPasses) const {
+    if (FShredder.FOnStartingFileOverwritePass)
+      FShredder.FOnStartingFileOverwritePass(&FShredder, itemName, passNumber, totalPasses);
+  }
+  // The pass data block of the previous item, whose pages are already there (empty the first time, and
+  // for an item inside another one's overwrite), and its return for the next item.
+  TShredBlock TakeSpareBlock() const { return std::exchange(FShredder.FSpareBlock, {}); }
+  void KeepSpareBlock(TShredBlock block) const { FShredder.FSpareBlock = std::move(block); }
+  // The name sweep's notes of the deletion step: the name of an item of the folder that it renames, and
+  // the sweep of a folder that it emptied, just before the folder is removed.
+  void NoteNameToSweep(const std::wstring& folder, const std::wstring& name) const {
+    FShredder.NoteNameToSweep(folder, name);
+  }
+  void SweepBeforeRemoval(const std::wstring& folder) const { FShredder.SweepBeforeRemoval(folder); }
 
 private:
   TShredder& FShredder;

@@ -14,3 +14,20 @@ void TShredOutcome::NoteFailure(const std::wstring& text, const std::wstring& pa
 void TShredOutcome::NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error) {
   NoteFailure(text, path, ShredderSupport::SystemErrorText(error));
 }
+
+void TShredOutcome::Stays(const std::wstring& path) {
+  Place = TItemPlace::OwnName;
+  LeftAs = ItemDisplayForm(path);
+}
+
+TShredResult TShredOutcome::Take(const TShredOutcome& step) {
+  Reason = step.Reason;
+  Place = step.Place;
+  LeftAs = step.LeftAs;
+  Counts += step.Counts;
+  Registry += step.Registry;
+  Warnings.insert(Warnings.end(), step.Warnings.begin(), step.Warnings.end());
+  Failed.insert(Failed.end(), step.Failed.begin(), step.Failed.end());
+  if (step.LastOverwrite != 0) LastOverwrite = step.LastOverwrite;
+  return step.Result;
+}

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "util/ItemPath.h"
+
 enum TShredResult : int8_t {
   srSuccess = 1,
   srError = -1,
@@ -51,6 +53,14 @@ struct TRegistryCounts {
   }
 };
 
+// Where the item of a file or folder operation is after it.
+enum class TItemPlace : uint8_t {
+  Untouched,  // never reached (refused, missing, not started): nothing was done to it
+  OwnName,    // still there under its own name
+  OtherName,  // still there under the name that the deletion step gave it
+  Gone,
+};
+
 // The outcome of a public operation, from its start to its end, with the operations it called.
 struct TShredOutcome {
   // srSuccess when everything was done, srError when something failed (also while it runs, and when
@@ -58,20 +68,37 @@ struct TShredOutcome {
   TShredResult Result = srError;
   // Why it did not succeed, in words for the user; see TShredder::FailureReason.
   std::wstring Reason;
-  // The name under which the item of the deletion step is still there; see TShredder::LeftAs.
+  // Where the item of a file or folder operation is, and the name it is still there under (empty when
+  // it is gone or was not touched); see TShredder::LeftAs.
+  TItemPlace Place = TItemPlace::Untouched;
   std::wstring LeftAs;
+  // The files that an operation that goes on past them could not treat (a slack walk's), in order.
+  std::vector<std::wstring> Failed;
+  // The result of the operation's most recent item overwrite; 0 when it made none.
+  TShredResult LastOverwrite = static_cast<TShredResult>(0);
   TOverwriteCounts Counts;
   // What was found but left alone, one text each; see TShredder::LeftAlone.
   std::vector<std::wstring> Warnings;
   TRegistryCounts Registry;
+
+  // Takes in what a step of the operation did: its reason and where it left the item, its counts,
+  // warnings and failed files added to these; the step's result.
+  TShredResult Take(const TShredOutcome& step);
+
+  // Notes that the item is still there under its own name, the path.
+  void Stays(const std::wstring& path);
+  void Stays(const TItemPath& item) {
+    Place = TItemPlace::OwnName;
+    LeftAs = item.Display;
+  }
 
   // Records why the operation failed: the text (translated, "%1" the path), then the reason given, or
   // the system's text of the error code.
   void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
   void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
 
-  // Whether every item overwrite went through and was read back as written (and there was one).
-  bool Verified() const { return Counts.Verified > 0 && Counts.Unverified == 0; }
+  // Whether the operation succeeded with every item overwrite read back as written (and there was one).
+  bool Verified() const { return Result == srSuccess && Counts.Verified > 0 && Counts.Unverified == 0; }
   // Where that verification read from: "drive" (past the system's cache) or "cache" (one file or more
   // was read through it); empty when it was not verified.
   std::wstring ReadBackFrom() const {

@@ -1,18 +1,28 @@
-// The engine's settings, the data that each pass of each method writes, and the operations that are
-// classes of their own, handed on.
+// The engine's settings, the data that each pass of each method writes, the caches of an operation,
+// and the operations, which are classes of their own, handed on.
 #include "engine/Shredder.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "base/VelGeneral.h"
+#include "base/Veli18n.h"
+#include "engine/DeletionStep.h"
 #include "engine/DeviceDestruction.h"
+#include "engine/EngineSupport.h"
+#include "engine/ItemDestruction.h"
+#include "engine/ItemOverwrite.h"
 #include "engine/OperationContext.h"
 #include "engine/RegKeyDestruction.h"
 #include "engine/ShredMethods.h"
 #include "engine/SlackOverwrite.h"
+#include "util/ItemPath.h"
 #include "util/Random.h"
+
+using namespace ShredderSupport;
 
 namespace {
 
@@ -85,6 +95,146 @@ std::wstring RcmpStamp(int year, int month, int day, int hour, int minute, int s
 
 TShredder::TShredder(TComponent* owner) : TComponent(owner) {}
 
+namespace {
+// What every device name starts with (\\.\); the drive letter of \\.\X: follows it.
+constexpr std::wstring_view DevicePrefix = L"\\\\.\\";
+}  // namespace
+
+bool IsDevice(const std::wstring& name) { return name.find(DevicePrefix) != std::wstring::npos; }
+
+bool IsDeviceName(const std::wstring& name) {
+  if (name.rfind(DevicePrefix, 0) != 0) return false;
+  const std::wstring rest = name.substr(DevicePrefix.size());
+  const wchar_t letter = rest.empty() ? 0 : VelAsciiUpper(rest[0]);
+  if (rest.size() == 2 && letter >= L'A' && letter <= L'Z' && rest[1] == L':') return true;
+  const std::wstring drive = L"PhysicalDrive";
+  if (rest.size() <= drive.size() || CompareStringOrdinal(rest.c_str(), static_cast<int>(drive.size()), drive.c_str(),
+                                                          static_cast<int>(drive.size()), TRUE) != CSTR_EQUAL)
+    return false;
+  return rest.find_first_not_of(L"0123456789", drive.size()) == std::wstring::npos;
+}
+
+wchar_t GetDeviceDriveLetter(const std::wstring& name) {
+  return IsDevice(name) && name.size() > DevicePrefix.size() ? name[DevicePrefix.size()] : L'\0';
+}
+
+namespace {
+
+// The drive letter of a path that starts with its drive (C:\ or C:/, also after \\?\), upper case; the
+// character 0 for any other path, which says nothing about the drive to ask.
+wchar_t DriveLetterOf(const std::wstring& path) {
+  const std::wstring shown = ItemDisplayForm(path);
+  if (shown.size() < 3 || shown[1] != L':' || (shown[2] != L'\\' && shown[2] != L'/')) return L'\0';
+  return VelAsciiUpper(shown[0]);
+}
+
+uint32_t ClusterSizeOfDrive(wchar_t letter) {
+  if (letter == L'\0') return 1;
+  const std::wstring root = VelDriveRoot(letter);
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
+  if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) return 1;
+  const uint32_t clusterSize = sectorsPerCluster * bytesPerSector;
+  return clusterSize != 0 ? clusterSize : 1;
+}
+
+}  // namespace
+
+uint32_t GetClusterSize(const std::wstring& path) { return ClusterSizeOfDrive(DriveLetterOf(path)); }
+
+TShredder::TOperationScope::TOperationScope(TShredder& shredder)
+    : FShredder(shredder), FOutermost(++shredder.FOperationDepth == 1) {
+  if (FOutermost) FShredder.FOutcome = {};
+}
+
+TShredResult TShredder::TOperationScope::Ends(TShredResult result) {
+  if (FOutermost) FShredder.FOutcome.Result = result;
+  return result;
+}
+
+bool TShredder::TOperationScope::Ends(bool succeeded) {
+  Ends(succeeded ? srSuccess : srError);
+  return succeeded;
+}
+
+TShredder::TOperationScope::~TOperationScope() {
+  if (--FShredder.FOperationDepth == 0) {
+    FShredder.FTotals += FShredder.FOutcome.Counts;
+    FShredder.FClusterSizes.clear();
+    FShredder.FShortFolders.clear();
+    FShredder.FFolderPaths.clear();
+    FShredder.FHostForms.clear();
+  }
+}
+
+uint32_t TShredder::ClusterSizeOf(const std::wstring& path) {
+  const wchar_t letter = DriveLetterOf(path);
+  // Outside an operation nothing is kept, so every answer is fresh.
+  if (FOperationDepth == 0 || letter == L'\0') return ClusterSizeOfDrive(letter);
+  const auto known = FClusterSizes.find(letter);
+  if (known != FClusterSizes.end()) return known->second;
+  return FClusterSizes[letter] = ClusterSizeOfDrive(letter);
+}
+
+uint32_t TShredder::SlackClusterSizeOf(const std::wstring& path) {
+  // Where the drive cannot say how large its clusters are (network paths), the slack is reckoned
+  // against 128 KiB, larger than any common cluster.
+  constexpr uint32_t FallbackClusterSize = 131072;
+  const uint32_t clusterSize = ClusterSizeOf(path);
+  return clusterSize == 1 ? FallbackClusterSize : clusterSize;
+}
+
+namespace {
+
+// The short form of the path where it leads back to the path itself, else the path. Some systems
+// (Wine) make short names from a hash of the long name, which two names of a folder can share; the
+// short name then opens whichever of them comes first.
+std::wstring ShortFormIfUnique(const std::wstring& path) {
+  const std::wstring shortPath = ShortPathOrSelf(path);
+  return shortPath == path || SameName(VelToLongPath(shortPath), path) ? shortPath : path;
+}
+
+}  // namespace
+
+std::wstring TShredder::ShortFormOf(const std::wstring& path) {
+  const size_t cut = path.rfind(L'\\');
+  if (FOperationDepth == 0 || cut == std::wstring::npos || cut <= ItemRootLength(path)) return ShortFormIfUnique(path);
+  const std::wstring folder = path.substr(0, cut);
+  auto known = FShortFolders.find(folder);
+  if (known == FShortFolders.end()) known = FShortFolders.emplace(folder, ShortFormIfUnique(folder)).first;
+  std::wstring name = path.substr(cut + 1);
+  if (!VelIsShortName(name)) {
+    const std::wstring shortName = VelShortElementName(path);
+    if (!shortName.empty() && SameName(VelLongElementName(folder + L"\\" + shortName), name)) name = shortName;
+  }
+  return known->second + L"\\" + name;
+}
+
+TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::wstring& failureText,
+                                 const std::wstring& path) {
+  return GuardedStep(FOutcome, [&] { return step() ? srSuccess : srError; }, failureText, path);
+}
+
+TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument) {
+  return ::HandToProgram(FOutcome, commandTemplate, argument);
+}
+
+std::wstring TShredder::HostFormOfFolder(const std::wstring& folder) {
+  // Outside an operation nothing is kept, so every answer is fresh.
+  if (FOperationDepth == 0) return WineHostFormOf(folder);
+  const auto known = FHostForms.find(folder);
+  if (known != FHostForms.end()) return known->second;
+  return FHostForms[folder] = WineHostFormOf(folder);
+}
+
+std::wstring TShredder::DisguisedLinkReason(const std::wstring& path) {
+  return VelFillPlaceholders(VelTranslateText(DisguisedLinkText), {ItemShownForm(path)});
+}
+
+std::wstring TShredder::HardLinksReason(const std::wstring& path, int64_t otherNames) {
+  return VelFillPlaceholders(VelTranslateText(HardLinksText), {ItemShownForm(path), otherNames});
+}
+
+
 std::unique_ptr<IShredProgress> TShredder::ShowProgress(bool silent, TProgressKind kind, const std::wstring& title,
                                                         int64_t max) {
   // A silent operation has no window at all, so it also runs where there is no display.
@@ -101,33 +251,64 @@ void TShredder::DestroyRegKey(const std::wstring& key) {
   const TOperationContext context(*this);
   TRegKeyDestruction destruction(context);
   // What the destruction did is kept also when the registry refused a write and it threw.
-  const auto take = [this](const TShredOutcome& done) {
-    FOutcome.Reason = done.Reason;
-    FOutcome.Registry += done.Registry;
-  };
   try {
-    const TShredOutcome done = destruction.Run(key);
-    take(done);
-    operation.Ends(done.Result);
+    operation.Ends(TakeOutcome(destruction.Run(key)));
   } catch (...) {
-    take(destruction.Done());
+    TakeOutcome(destruction.Done());
     throw;
   }
 }
 
-bool TShredder::OverwriteFileSlack(const std::wstring& filename) {
+TShredResult TShredder::RunOperation(const std::function<TShredOutcome(const TOperationContext&)>& run) {
   TOperationScope operation(*this);
   const TOperationContext context(*this);
-  TSlackOverwrite slack(context);
-  return operation.Ends(TakeOutcome(slack.OverwriteFile(filename)) == srSuccess);
+  return operation.Ends(TakeOutcome(run(context)));
+}
+
+TShredResult TShredder::DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent,
+                                         bool overwriteOnly) {
+  return DestroyFileOrDir(TItemPath::Of(itemname), quickShred, silent, overwriteOnly);
+}
+
+TShredResult TShredder::DestroyFileOrDir(const TItemPath& item, bool quickShred, bool silent, bool overwriteOnly) {
+  return RunOperation([&](const TOperationContext& context) {
+    return TItemDestruction(context).Run(item, quickShred, silent, overwriteOnly);
+  });
+}
+
+TShredResult TShredder::DestroyDir(const std::wstring& folder, bool silent) {
+  return RunOperation([&](const TOperationContext& context) {
+    return TItemDestruction(context).RunOnFolder(TItemPath::Of(folder), silent);
+  });
+}
+
+TShredResult TShredder::OverwriteItem(const std::wstring& itemname, bool quickShred, bool silent,
+                                      IShredProgress* progressDlg, bool overwriteOnly, const std::wstring& longForm) {
+  const TItemPath item = TItemPath::Of(longForm.empty() ? itemname : longForm);
+  const std::wstring handledAs = longForm.empty() ? item.Long : ItemLongForm(itemname);
+  return RunOperation([&](const TOperationContext& context) {
+    return TItemOverwrite(context).Run(item, handledAs, quickShred, silent, progressDlg, overwriteOnly);
+  });
+}
+
+TShredResult TShredder::DeleteFileOrDir(const std::wstring& name, const std::wstring& longForm) {
+  return RunOperation(
+      [&](const TOperationContext& context) { return TDeletionStep(context).Run(ItemLongForm(name), longForm); });
+}
+
+std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std::wstring& name) {
+  return ::GenerateRandomName(folder, name);
+}
+
+bool TShredder::OverwriteFileSlack(const std::wstring& filename) {
+  return RunOperation([&](const TOperationContext& context) { return TSlackOverwrite(context).OverwriteFile(filename); }) ==
+         srSuccess;
 }
 
 bool TShredder::DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent) {
-  TOperationScope operation(*this);
-  const TOperationContext context(*this);
-  const TShredOutcome done = TDeviceDestruction(context).Run(itemname, quickShred, silent);
-  FLastIntShredResult = done.Result;
-  return operation.Ends(TakeOutcome(done)) == srSuccess;
+  return RunOperation([&](const TOperationContext& context) {
+           return TDeviceDestruction(context).Run(itemname, quickShred, silent);
+         }) == srSuccess;
 }
 
 int32_t TShredder::CountFilesInDir(const std::wstring& dir) { return CountFilesInTree(dir); }
@@ -137,25 +318,27 @@ TShredResult TShredder::OverwriteDirFileSlacks(const std::wstring& dir, IShredPr
   TOperationScope operation(*this);
   const TOperationContext context(*this);
   TSlackOverwrite slack(context);
+  // The files that could not be treated go to the list also when a host's cancel handler threw.
+  const auto take = [&](const TShredOutcome& done) {
+    failedList.insert(failedList.end(), done.Failed.begin(), done.Failed.end());
+    return TakeOutcome(done);
+  };
   try {
-    return operation.Ends(TakeOutcome(slack.OverwriteTree(dir, progressDlg, failedList)));
+    return operation.Ends(take(slack.OverwriteTree(dir, progressDlg)));
   } catch (...) {  // a host's cancel handler that threw
-    TakeOutcome(slack.Done());
+    take(slack.Done());
     throw;
   }
 }
 
 TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent) {
-  TOperationScope operation(*this);
-  const TOperationContext context(*this);
-  TSlackOverwrite slack(context);
-  return operation.Ends(TakeOutcome(slack.OverwriteDrive(driveLetter, silent)));
+  return RunOperation(
+      [&](const TOperationContext& context) { return TSlackOverwrite(context).OverwriteDrive(driveLetter, silent); });
 }
 
 TShredResult TShredder::TakeOutcome(const TShredOutcome& done) {
-  FOutcome.Reason = done.Reason;
-  FOutcome.Warnings = done.Warnings;
-  return done.Result;
+  if (done.LastOverwrite != 0) FLastIntShredResult = done.LastOverwrite;
+  return FOutcome.Take(done);
 }
 
 int32_t PassCountOf(const TShredSettings& settings) {

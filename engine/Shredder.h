@@ -19,6 +19,7 @@
 #include "engine/Removal.h"
 #include "engine/ShredOutcome.h"
 #include "engine/ShredSettings.h"
+#include "util/ItemPath.h"
 
 // Named values for the flags of DestroyFileOrDir, DestroyDevice and OverwriteItem, so that a call with a
 // fixed value says what it asks for.
@@ -53,6 +54,7 @@ struct TShredFreeSpaceBlockObj {
 };
 
 class TShredder;
+class TOperationContext;
 
 // Host-supplied pass data: fills outputBlock for passNumber; bytesRequired is the block's
 // highest index (its length less one). Clearing generatedOK fails the pass.
@@ -201,8 +203,9 @@ public:
   // text for each, naming it. Only OverwriteDriveFreeSpace and the slack operations (where they open a
   // journal) look for them; after any other operation it is empty.
   const std::vector<std::wstring>& LeftAlone() const { return FOutcome.Warnings; }
-  // The name under which the item of the most recent DeleteFileOrDir is still there (it may have been
-  // renamed before the step failed); empty when it is gone or the step did not run.
+  // The name under which the item of the most recent DestroyFileOrDir, DestroyDir, OverwriteItem or
+  // DeleteFileOrDir is still there (the deletion step may have renamed it before it failed); empty when
+  // it is gone or was not reached. Outcome().Place says which it is.
   const std::wstring& LeftAs() const { return FOutcome.LeftAs; }
 
   // Whether the folders in which the deletion step renamed items are noted for SweepNames. On by default.
@@ -214,14 +217,15 @@ public:
     std::vector<std::wstring> Warnings;
   };
 
-  // Result of the most recent item overwrite; 0 before the first.
+  // Result of the most recent item overwrite (with the deletion step that followed it), as the outcome
+  // of its operation said it; 0 before the first.
   TShredResult LastIntShredResult() const { return FLastIntShredResult; }
 
   // Why the most recent DestroyFileOrDir, DestroyDir, OverwriteItem, DeleteFileOrDir or
   // OverwriteFileSlack did not succeed, in words for the user, naming the file or folder at fault
   // (which may lie deep inside the folder that was given); "User cancelled" after a cancel. Each of
-  // them clears it when it starts, so after a success it is empty, except that an overwrite that
-  // succeeded may leave the reason why the deletion step that followed it failed.
+  // them clears it when it starts, so after a success it is empty. An overwrite that went through but
+  // whose deletion step left the item is no success: the reason says why the item stayed.
   const std::wstring& FailureReason() const { return FOutcome.Reason; }
 
   // Passes of a run with the current settings: the method's own count, or IntPasses.
@@ -247,6 +251,8 @@ public:
   // Overwrites a file (slack, then contents in every pass) and deletes it, or a folder tree, deepest
   // first. An item whose overwrite failed is kept where it is.
   TShredResult DestroyFileOrDir(const std::wstring& itemname, bool quickShred, bool silent, bool overwriteOnly);
+  // The same for an item whose path forms were made already (a run makes them once per item).
+  TShredResult DestroyFileOrDir(const TItemPath& item, bool quickShred, bool silent, bool overwriteOnly);
   // Overwrites a device whole (DeviceDestruction.h); true when that succeeded. LastIntShredResult
   // tells a cancel from a failure.
   bool DestroyDevice(const std::wstring& itemname, bool quickShred, bool silent);
@@ -291,29 +297,6 @@ public:
 
 private:
   friend class TOperationContext;
-  // The open item and the region that each pass writes (Overwrite.cpp).
-  struct TOverwriteTarget;
-  // The passes of one item overwrite; false when they failed. Throws the user's cancel.
-  bool OverwriteContents(const std::wstring& itemname, TOverwriteTarget& target, IShredProgress* ownDlg,
-                         IShredProgress* progressDlg);
-  // Opens the item for the passes (forDeletion: with the right to delete it too, where the system gives
-  // it): refuses a disguised link and a file with other names (unless asked), reads the size, rounds it
-  // up to whole clusters and sets the region; false when it failed. A link is left unopened. Where the
-  // region and the blocks are whole sectors, the handle bypasses the system's cache.
-  bool OpenForOverwrite(const std::wstring& itemname, bool quickShred, bool forDeletion, TOverwriteTarget& target);
-  // Writes one pass over the region block by block and flushes it; false when it failed. beforeBlock
-  // is called with the bytes written so far before every block (it may throw the user's cancel).
-  bool OverwritePass(const std::wstring& itemname, TOverwriteTarget& target, int32_t pass, TShredBlock& block,
-                     const std::function<void(int64_t done)>& beforeBlock);
-  // Writes data at the offset through FileIo's Write; where the system refuses to write the item without
-  // its cache, opens the same file again with it and writes through that. 0, or the system's error.
-  unsigned long WriteAt(const std::wstring& itemname, TOverwriteTarget& target, int64_t offset,
-                        const uint8_t* data, uint32_t count, uint32_t& written);
-  // After the last pass (Verify.cpp): reads the region back and compares it with the block that the
-  // pass wrote over and over; false (with the offset of the first differing byte, or the read's error,
-  // in the reason) when they differ. Throws the user's cancel.
-  bool VerifyLastPass(const std::wstring& itemname, const TReadBackFile& file, int64_t offset, int64_t length,
-                      const TShredBlock& block, IShredProgress* ownDlg, IShredProgress* progressDlg);
   // One free-space run's state (FreeSpace.cpp).
   struct TFreeSpaceRun;
   // The start of a free-space run: no other run on the drive, leftovers of crashed runs removed, the
@@ -335,9 +318,12 @@ private:
   void TakeFreeRecords(TFreeSpaceRun& run);
   // Removes the run's fillers through the deletion step; false when one stays.
   bool RemoveFillers(TFreeSpaceRun& run);
-  // Takes over what an operation of a class of its own (slack, device) did: its reason and warnings;
-  // its result.
+  // Takes over what an operation of a class of its own did (TShredOutcome::Take), and the result of its
+  // last item overwrite; its result.
   TShredResult TakeOutcome(const TShredOutcome& done);
+  // Runs an operation of a class of its own as a public operation: in an operation scope, with a
+  // context of the shredder, its outcome taken over; its result.
+  TShredResult RunOperation(const std::function<TShredOutcome(const TOperationContext&)>& operation);
   // Runs a step of an operation: srSuccess or srError as it says (it notes its own failures), srUserCancel
   // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
   // for any other exception, foreign ones included.
@@ -369,54 +355,10 @@ private:
   // would lead to another item), with the short form of each folder asked once within the current
   // operation and none asked of a name that is its own.
   std::wstring ShortFormOf(const std::wstring& path);
-  // Destroys every file of the folder's tree; a failure ends the walk and is the result, except that
-  // links that cannot be told from what they lead to, and entries whose names Windows cannot hold (with
-  // a warning each), are left alone and the walk goes on. What keeps folders is noted in `keeping` (the
-  // link, or the folder of the entry), with the first one's reason.
-  TShredResult DestroyFilesOfTree(const std::wstring& folder, bool silent, std::vector<std::wstring>& keeping,
-                                  std::wstring& keptReason);
-  // Overwrites each named stream of the file or folder in full with every pass, as an item that stays
-  // (the file's deletion takes them with it); the first result that is not a success ends it. Streams
-  // that cannot be listed are not looked for (the run warns of them); a stream's name that is none,
-  // or a link, fails the item.
-  TShredResult OverwriteStreams(const std::wstring& itemname, bool silent);
-  // DestroyFileOrDir once the item is checked and its attributes are out of the way.
-  TShredResult DestroyClearedItem(const std::wstring& itemname, bool isFile, bool quickShred, bool silent,
-                                  bool overwriteOnly);
-  // Starts an external shredding program for one item; srError when it could not be started.
+  // Starts an external shredding program for one item (see ItemDestruction.h).
   TShredResult HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument);
-  // Moves an item from one whole path to another, without replacing anything; false when refused.
-  using TMoveItem = std::function<bool(const std::wstring& from, const std::wstring& to)>;
-  // Renames the item to a random name of its length, then through a long name to a free one-letter
-  // name, so that no directory entry keeps its old name; the name it ends under (failed renames leave it).
-  // The name noted for the sweep is the last name of longForm where one is given (the item's long
-  // form, where name is a short one).
-  std::wstring WipeName(const std::wstring& name, const std::wstring& longForm, const TMoveItem& move);
-  // The deletion step for a file that is still open from its overwrite, with the right to delete it:
-  // renamed, emptied, stamped and deleted through that handle, so that no other file can take its name
-  // between the steps.
-  TShredResult DeleteOverwrittenFile(const std::wstring& name, const std::wstring& longForm, TFileHandle file);
-  // DeleteFolderWithEntries for a folder that the deletion step renamed from its name: a folder that
-  // stays gets its name back.
-  TShredResult DeleteFolderKeepingItsName(const std::wstring& folder, const std::wstring& name);
-  // Deletes each entry of the folder through the deletion step, then the folder itself.
-  TShredResult DeleteFolderWithEntries(const std::wstring& folder);
-  // Cuts the file to no length, stamps it with the earliest DOS date and deletes it.
-  TShredResult EmptyStampAndDelete(const std::wstring& file);
-  // The result of a removal of the path: when the system refused it, the failure (the text with the
-  // system's reason) and the item left under that name; else StillThere.
-  TShredResult RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path,
-                             bool ownName = false);
-  // The result of the guarded removal of the path (the text, "%1" the path, says what failed where the
-  // system refused): when it was removed, StillThere; else the failure, with the item left under that name.
-  TShredResult RemovalResultOf(const ShredderSupport::TRemoval& removal, const std::wstring& failureText,
-                               const std::wstring& path);
-  // srSuccess when the path names nothing after a deletion that the system accepted; else the
-  // failure, with the item left under that name. A name that the deletion step gave (ownName) is
-  // looked for as it is written, in no other case.
-  TShredResult StillThere(const std::wstring& path, bool ownName = false);
-  // Wine's own form of the folder's host path, in which a name is looked up as it is written (see
-  // Delete.cpp); empty elsewhere.
+  // Wine's own form of the folder's host path (WineHostFormOf), asked once per folder within the current
+  // operation.
   std::wstring HostFormOfFolder(const std::wstring& folder);
 
   // Each filler writes the first `used` bytes of the block (used <= its length). The methods' table

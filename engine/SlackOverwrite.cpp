@@ -189,8 +189,7 @@ int32_t CountFilesInTree(const std::wstring& dir) {
   return files.Count();
 }
 
-TShredOutcome TSlackOverwrite::OverwriteTree(const std::wstring& dir, IShredProgress* progressDlg,
-                                             std::vector<std::wstring>& failedList) {
+TShredOutcome TSlackOverwrite::OverwriteTree(const std::wstring& dir, IShredProgress* progressDlg) {
   FOutcome = {};
   // One journal for the whole walk, made after what a crashed run left on the drive was put back.
   const std::wstring root = DriveRootOf(ItemLongForm(dir));
@@ -208,7 +207,7 @@ TShredOutcome TSlackOverwrite::OverwriteTree(const std::wstring& dir, IShredProg
     if (!journal.Folder().empty() && ItemIsWithin(ItemLongForm(name), journal.Folder())) continue;  // the walk's own
     // A file that went meanwhile keeps its long name, so that the report can still say which it was.
     const std::wstring shortName = ShortPathOrSelf(name);
-    if (!OverwriteFileOf(shortName)) failedList.push_back(shortName);
+    if (!OverwriteFileOf(shortName)) FOutcome.Failed.push_back(shortName);
     if (progressDlg) progressDlg->SetProgressPosition(++done);  // the display catches up with it
     else FContext.Pump();  // what the position update does where something is shown
     try {
@@ -227,7 +226,6 @@ TShredOutcome TSlackOverwrite::OverwriteTree(const std::wstring& dir, IShredProg
 TShredOutcome TSlackOverwrite::OverwriteDrive(wchar_t driveLetter, bool silent) {
   const wchar_t letter = VelAsciiUpper(driveLetter);
   const std::wstring root = VelDriveRoot(letter);
-  std::vector<std::wstring> failedList;
   FOutcome = {};
   try {
     // Silent means nothing shown: no count of the drive's files either. The count comes before the
@@ -238,10 +236,10 @@ TShredOutcome TSlackOverwrite::OverwriteDrive(wchar_t driveLetter, bool silent) 
                                        VelFillPlaceholders(VelTranslateText(L"Shredding file slack on drive %1:"),
                                                            {std::wstring(1, letter)}),
                                        CountFilesInTree(root));
-    OverwriteTree(root, progressDlg.get(), failedList);
-    if (progressDlg && !failedList.empty())
+    OverwriteTree(root, progressDlg.get());
+    if (progressDlg && !FOutcome.Failed.empty())
       FContext.ShowList(VelTranslateText(L"The following files could not have their slack space shredded:"),
-                        failedList);
+                        FOutcome.Failed);
   } catch (const EUserCancel&) {
     FOutcome.Result = srUserCancel;
   } catch (const std::exception& e) {

@@ -24,9 +24,8 @@ public:
   // the file is a link, which has none of its own. The warnings are those of crashed runs on its drive.
   TShredOutcome OverwriteFile(const std::wstring& given);
   // The slack of every file of the folder's tree, through one journal; those that could not be
-  // treated go to failedList. A cancel ends the walk with srUserCancel.
-  TShredOutcome OverwriteTree(const std::wstring& dir, IShredProgress* progressDlg,
-                              std::vector<std::wstring>& failedList);
+  // treated are the outcome's Failed. A cancel ends the walk with srUserCancel.
+  TShredOutcome OverwriteTree(const std::wstring& dir, IShredProgress* progressDlg);
   // The slack of every file on the drive, with the progress shown and the failures listed unless silent.
   TShredOutcome OverwriteDrive(wchar_t driveLetter, bool silent);
   // The slack passes of one file whose attributes allow writing, against clusters of the given size;

@@ -1,6 +1,8 @@
 // Read-back verification of an item overwrite: the region that the last pass wrote is read again
 // through the handle that wrote it (past the system's cache where that handle bypasses it), and
 // compared with what the pass wrote.
+#include "engine/Verify.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -8,11 +10,10 @@
 #include <memory>
 #include <span>
 
+#include "base/Exception.h"
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
-#include "engine/OperationContext.h"
-#include "engine/Shredder.h"
 #include "util/ItemPath.h"
 
 namespace {
@@ -79,13 +80,16 @@ unsigned long ReadBackRegion(const TReadBackFile& file, int64_t offset, int64_t 
   return ReadRegion(file, offset, length, {buffer.get(), size}, unit, take);
 }
 
-bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile& file, int64_t offset, int64_t length,
-                               const TShredBlock& block, IShredProgress* ownDlg, IShredProgress* progressDlg) {
+TShredOutcome TLastPassCheck::Run(const std::wstring& itemname, const TReadBackFile& file, int64_t offset,
+                                  int64_t length, const TShredBlock& block, IShredProgress* ownDlg,
+                                  IShredProgress* progressDlg) const {
+  TShredOutcome outcome;
   // A host's data comes fresh for every block and is not kept, so there is nothing to compare with;
   // nor is there after no pass at all.
-  if (!FSettings.Verify || FOnOverwriteDataReq || PassCount() <= 0 || block.empty()) {
-    ++FOutcome.Counts.Unverified;
-    return true;
+  if (!FContext.Settings().Verify || FContext.HostGivesData() || FContext.PassCount() <= 0 || block.empty()) {
+    ++outcome.Counts.Unverified;
+    outcome.Result = srSuccess;
+    return outcome;
   }
   if (ownDlg) {
     ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Verifying %1"), {ItemShownForm(itemname)}));
@@ -101,8 +105,8 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile
   // names and later items see stays untouched, and the time stamp of an RCMP pass stays the one written).
   const auto compare = [&](const uint8_t* data, size_t count) {
     if (ownDlg) ownDlg->SetProgressPosition(done);
-    Pump();
-    CheckForUserCancel(*this, ownDlg, progressDlg, userCancelled);
+    FContext.Pump();
+    FContext.CheckForUserCancel(ownDlg, progressDlg, userCancelled);
     for (size_t i = 0; i < count;) {
       const size_t at = static_cast<size_t>((done + static_cast<int64_t>(i)) % static_cast<int64_t>(block.size()));
       const size_t run = std::min(count - i, block.size() - at);
@@ -116,17 +120,25 @@ bool TShredder::VerifyLastPass(const std::wstring& itemname, const TReadBackFile
     done += static_cast<int64_t>(count);
     return true;
   };
-  const DWORD error = FFileIo.ReadBack(file, offset, length, compare);
+  DWORD error = ERROR_SUCCESS;
+  try {
+    error = FContext.FileIo().ReadBack(file, offset, length, compare);
+  } catch (const EUserCancel& e) {
+    outcome.Reason = e.Message();
+    outcome.Result = srUserCancel;
+    return outcome;
+  }
   if (firstDifference >= 0) {
-    FOutcome.NoteFailure(L"%1 does not read back as its last pass wrote it", itemname,
+    outcome.NoteFailure(L"%1 does not read back as its last pass wrote it", itemname,
                 VelFillPlaceholders(VelTranslateText(L"the first differing byte is at offset %1"), {firstDifference}));
-    return false;
+    return outcome;
   }
   if (error != ERROR_SUCCESS || done < length) {
-    FOutcome.NoteFailure(L"Cannot read %1 back to verify it", itemname, error != ERROR_SUCCESS ? error : ERROR_HANDLE_EOF);
-    return false;
+    outcome.NoteFailure(L"Cannot read %1 back to verify it", itemname, error != ERROR_SUCCESS ? error : ERROR_HANDLE_EOF);
+    return outcome;
   }
-  ++FOutcome.Counts.Verified;
-  if (file.Alignment == 0) ++FOutcome.Counts.VerifiedFromCache;
-  return true;
+  outcome.Result = srSuccess;
+  ++outcome.Counts.Verified;
+  if (file.Alignment == 0) ++outcome.Counts.VerifiedFromCache;
+  return outcome;
 }

@@ -82,7 +82,7 @@ void RunList(TShredder& shredder, const std::vector<std::wstring>& items, const 
       turn.Turn = TItemTurn::NotStarted;
       outcome.Result = srUserCancel;
       outcome.Reason = L"not started: the run was cancelled";
-      if (Exists(item)) outcome.LeftAs = ItemDisplayForm(ItemLongForm(item));
+      if (Exists(item)) outcome.Stays(ItemLongForm(item));
     } else {
       observer.ItemStarting(i, item);
       start = UtcNow();
@@ -91,7 +91,7 @@ void RunList(TShredder& shredder, const std::vector<std::wstring>& items, const 
     }
     turn.Entry = ShredRecordEntry(item, outcome, shredder, start);
     observer.ItemDone(turn);
-    for (const TItemWarning& warning : outcome.Warnings) observer.ItemWarning(item, warning.Text);
+    for (const TItemWarning& warning : outcome.ItemWarnings) observer.ItemWarning(item, warning.Text);
   }
   observer.ItemsDone();
   // The folders that held the items lose the names of what was destroyed in them.

@@ -63,18 +63,19 @@ TRecordEntry ShredRecordEntry(const std::wstring& given, const TItemOutcome& out
   entry.Passes = shredder.PassCount();
   entry.Start = start;
   entry.End = UtcNow();
-  entry.BytesWritten = outcome.BytesWritten;
-  entry.Streams = outcome.Streams;
-  entry.Verified = outcome.Verified;
-  entry.ReadBack = outcome.ReadBack;
+  entry.BytesWritten = outcome.Counts.BytesWritten;
+  entry.Streams = outcome.Counts.Streams;
+  entry.Verified = outcome.Verified();
+  entry.ReadBack = outcome.ReadBackFrom();
   if (outcome.Result == srSuccess) entry.Result = L"shredded";
   else if (outcome.Result == srUserCancel) entry.Result = L"cancelled";
   // An item that is not there was not refused: there was nothing to shred.
-  else if (!outcome.Touched && outcome.Reason != ShredderSupport::NoSuchItemText) entry.Result = L"refused";
+  else if (outcome.Place == TItemPlace::Untouched && outcome.Reason != ShredderSupport::NoSuchItemText)
+    entry.Result = L"refused";
   else entry.Result = L"failed";
   entry.Reason = outcome.Reason;
   entry.LeftAs = outcome.LeftAs;
-  entry.Warnings = outcome.Warnings;
+  entry.Warnings = outcome.ItemWarnings;
   return entry;
 }
 

@@ -104,7 +104,9 @@ std::wstring ItemRefusal(const std::wstring& longForm) {
 TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool silent, const TItemChecks& checks) {
   using namespace ShredderSupport;
   TItemOutcome outcome;
-  const std::wstring item = ItemLongForm(given);
+  // Its forms are made once here, and every step of the engine is handed them.
+  const TItemPath path = TItemPath::Of(given);
+  const std::wstring& item = path.Long;
   outcome.Reason = ItemRefusal(item);
   if (!outcome.Reason.empty()) return outcome;
   const DWORD attributes = GetFileAttributesW(item.c_str());
@@ -127,38 +129,22 @@ TItemOutcome ShredItem(TShredder& shredder, const std::wstring& given, bool sile
     }
   }
 
-  if (checks.Warnings) outcome.Warnings = checks.Warnings->Of(item, attributes);
-  if (checks.Strict && !outcome.Warnings.empty()) {
+  if (checks.Warnings) outcome.ItemWarnings = checks.Warnings->Of(item, attributes);
+  if (checks.Strict && !outcome.ItemWarnings.empty()) {
     outcome.Reason = L"left alone (strict): overwriting it in place may not reach its data: " +
-                     WarningsText(outcome.Warnings);
+                     WarningsText(outcome.ItemWarnings);
     return outcome;
   }
 
-  outcome.Touched = true;
   // Every file's slack is overwritten with its contents: each pass runs to the end of its last cluster.
-  shredder.DestroyFileOrDir(item, ShredWholeItem, silent, DeleteAfterOverwrite);
-  const TShredOutcome& done = shredder.Outcome();
-  outcome.Result = done.Result;
-  outcome.Reason = done.Reason;
-  outcome.OtherNamesEmptied = done.Counts.OtherNamesEmptied;
-  outcome.Streams = done.Counts.Streams;
+  shredder.DestroyFileOrDir(path, ShredWholeItem, silent, DeleteAfterOverwrite);
+  static_cast<TShredOutcome&>(outcome) = shredder.Outcome();
   // What the engine found in the item and left alone (a name that Windows cannot hold) is said too.
-  for (const std::wstring& left : done.Warnings) outcome.Warnings.push_back({L"left-alone", left});
-
-  // The engine may count an item as done whose deletion step did not finish; for the user the item
-  // is not gone, and that is what a run reports. The item is looked for under its own name (the same
-  // file, not a new one of that name), else under the name the deletion step left it with.
-  const bool atOwnName = GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES &&
-                         (isFolder || !identity.Known || identity.SameFile(FileIdentityOf(item)));
-  outcome.LeftAs = atOwnName ? ItemDisplayForm(item) : ItemShownForm(done.LeftAs);
-  outcome.Place = atOwnName ? TItemPlace::OwnName : outcome.LeftAs.empty() ? TItemPlace::Gone : TItemPlace::OtherName;
+  for (const std::wstring& left : outcome.Warnings) outcome.ItemWarnings.push_back({L"left-alone", left});
+  // A program that the item was handed to is not waited for: until the item is gone, it is not shredded.
   if (outcome.Result == srSuccess && outcome.Place != TItemPlace::Gone) {
     outcome.Result = srError;
     if (outcome.Reason.empty()) outcome.Reason = L"still present after shredding";
   }
-  if (outcome.Result == srSuccess) outcome.Reason.clear();
-  outcome.BytesWritten = done.Counts.BytesWritten;
-  outcome.Verified = outcome.Result == srSuccess && done.Verified();
-  if (outcome.Verified) outcome.ReadBack = done.ReadBackFrom();
   return outcome;
 }

@@ -13,28 +13,13 @@
 // What a person is told of a cancelled item, which is kept where it is with its passes unfinished.
 inline constexpr wchar_t CancelledItemText[] = L"partly overwritten; shred it again to finish";
 
-// Where an item is after its turn in a run.
-enum class TItemPlace : uint8_t {
-  OwnName,    // still there under its own name, or never reached (refused, missing, not started)
-  OtherName,  // still there under the name that the deletion step gave it
-  Gone,
-};
-
-// What became of one listed item.
-struct TItemOutcome {
-  TShredResult Result = srError;
-  std::wstring Reason;         // why it failed or was refused; empty after a success
-  TItemPlace Place = TItemPlace::OwnName;
-  std::wstring LeftAs;         // the name the item is still there under, once touched; empty when it is gone
-  int64_t OtherNamesEmptied = 0;  // other names (hard links) that shredding left empty
-  int64_t Streams = 0;            // named streams of its files and folders, overwritten in full
-  bool Touched = false;        // false when the item was refused before anything was done to it
-  std::vector<TItemWarning> Warnings;  // where overwriting in place may not have reached its data
-  int64_t BytesWritten = 0;    // by the overwrite passes of its files, each to the end of its last cluster
-  bool Verified = false;       // shredded, and every file's last pass read back as it was written
-  // Where the verification read from: "drive" (past the system's cache) or "cache" (one file or more was
-  // read through it); empty when the item was not verified.
-  std::wstring ReadBack;
+// What became of one listed item: the engine's outcome of its destruction as it is (the run's own
+// refusals leave it untouched), with the warnings of the run's checks. Verified() says that it was
+// shredded and every file's last pass read back as it was written, ReadBackFrom() from where.
+struct TItemOutcome : TShredOutcome {
+  // Where overwriting in place may not have reached its data, then what the engine found in it and left
+  // alone (a name that Windows cannot hold), one "left-alone" each.
+  std::vector<TItemWarning> ItemWarnings;
 };
 
 // What a run checks of an item besides what ShredItem always checks.
@@ -75,6 +60,6 @@ TItemIdentities IdentitiesOf(const std::vector<std::wstring>& items);
 int ItemHolding(const std::wstring& path, const TItemIdentities& identities, size_t count);
 
 // Names the item once in its \\?\ form and checks it (ItemRefusal, links, other names); then
-// destroys it, every file with its slack. srError also when the item is still there afterwards, under
-// its own name or the one the deletion step gave it.
+// destroys it, every file with its slack. srError also when the item is still there afterwards (the
+// engine says where), under its own name or the one the deletion step gave it.
 TItemOutcome ShredItem(TShredder& shredder, const std::wstring& item, bool silent, const TItemChecks& checks = {});

@@ -102,7 +102,7 @@ TEST(CancelledItem, StaysUnderItsNameAsFarAsItsPassesGotAndCanBeShreddedAgain) {
     EXPECT_EQ(outcome.Result, srUserCancel);
     EXPECT_EQ(outcome.Reason, L"User cancelled");
     EXPECT_EQ(outcome.LeftAs, path) << "kept under its own name";
-    EXPECT_EQ(outcome.BytesWritten, (c.cancelPass - 1) * int64_t{FileSize} + Block);
+    EXPECT_EQ(outcome.Counts.BytesWritten, (c.cancelPass - 1) * int64_t{FileSize} + Block);
     const std::vector<uint8_t> now = ReadFileBytes(path);
     ASSERT_EQ(now.size(), FileSize);
     // The first block of the cancelled pass was written; in the first pass, what follows it still

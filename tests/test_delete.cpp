@@ -218,6 +218,7 @@ TEST(DeleteFileOrDir, AFileWhoseDeletionWaitsForAnotherProgramIsStillThere) {
   EXPECT_EQ(shredder.DeleteFileOrDir(path), srError);
   EXPECT_NE(shredder.FailureReason().find(L"still there"), std::wstring::npos) << shredder.FailureReason();
   EXPECT_EQ(shredder.LeftAs(), dir / L"a");
+  EXPECT_EQ(shredder.Outcome().Place, TItemPlace::OtherName);
   holder.Reset();
   EXPECT_TRUE(EntriesOf(dir.Path()).empty());
 }

@@ -89,6 +89,8 @@ TEST(DestroyFileOrDir, AFileIsOverwrittenUnderItsShortNameAndRemoved) {
   EXPECT_EQ(r.overwritten[0], shortPath);
   EXPECT_TRUE(IsEightDotThree(shortPath.substr(shortPath.rfind(L'\\') + 1))) << Narrow(shortPath);
   EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(r.shredder.Outcome().Place, TItemPlace::Gone);
+  EXPECT_EQ(r.shredder.LeftAs(), L"");
 }
 
 TEST(DestroyFileOrDir, FilesOfEveryKindAreOverwrittenAndRemoved) {
@@ -160,6 +162,9 @@ TEST(DestroyFileOrDir, ALockedFileKeepsTheTreeFromThereOn) {
 
   RecordingShredder r;
   EXPECT_EQ(r.shredder.DestroyFileOrDir(folder, false, true, false), srError);
+  // The folder is where it was, whichever file inside it kept it.
+  EXPECT_EQ(r.shredder.Outcome().Place, TItemPlace::OwnName);
+  EXPECT_EQ(r.shredder.LeftAs(), folder);
   holder.Reset();
   EXPECT_NE(Lower(r.shredder.FailureReason()).find(L"locked.txt"), std::wstring::npos)
       << Narrow(r.shredder.FailureReason());
@@ -233,6 +238,8 @@ TEST(DestroyFileOrDir, AMissingItemIsAnErrorAndTouchesNothing) {
   WriteFileText(dir / L"neighbour.txt", "stays");
   RecordingShredder r;
   EXPECT_EQ(r.shredder.DestroyFileOrDir(dir / L"missing", false, true, false), srError);
+  EXPECT_EQ(r.shredder.Outcome().Place, TItemPlace::Untouched);
+  EXPECT_EQ(r.shredder.LeftAs(), L"");
   EXPECT_TRUE(r.overwritten.empty());
   EXPECT_TRUE(FileExists(dir / L"neighbour.txt"));
 }

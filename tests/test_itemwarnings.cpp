@@ -106,13 +106,13 @@ TEST(ItemWarnings, AStrictRunRefusesAnItemWithAWarningUntouched) {
   TShredder shredder;
   const TItemOutcome refused = ShredItem(shredder, path, true, {&warnings, true});
   EXPECT_EQ(refused.Result, srError);
-  EXPECT_FALSE(refused.Touched);
+  EXPECT_EQ(refused.Place, TItemPlace::Untouched);
   EXPECT_NE(refused.Reason.find(L"solid-state"), std::wstring::npos);
   EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>({'s', 'e', 'c', 'r', 'e', 't'}));
   // Without strict the warning is told and the item shredded.
   const TItemOutcome shredded = ShredItem(shredder, path, true, {&warnings, false});
   EXPECT_EQ(shredded.Result, srSuccess);
-  EXPECT_EQ(Codes(shredded.Warnings), std::vector<std::wstring>{L"solid-state"});
+  EXPECT_EQ(Codes(shredded.ItemWarnings), std::vector<std::wstring>{L"solid-state"});
   EXPECT_FALSE(FileExists(path));
 }
 

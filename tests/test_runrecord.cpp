@@ -93,7 +93,7 @@ TEST(RunRecord, ResultsAreNamedAsTheRunSawThemWithTheShreddersMethod) {
                         Case{srError, false, L"C:\\ is the root of a drive", L"refused"}}) {
     TItemOutcome outcome;
     outcome.Result = c.result;
-    outcome.Touched = c.touched;
+    outcome.Place = c.touched ? TItemPlace::OwnName : TItemPlace::Untouched;
     outcome.Reason = c.reason;
     TShredder shredder;
     shredder.SetIntMethod(smUSDOD_ECE);

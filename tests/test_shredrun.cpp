@@ -514,7 +514,7 @@ TEST_F(ShredRun, AFileWithOtherNamesIsRefusedUntouchedAndEmptyItemsAreNeverListe
   shredder.SetShredHardLinks(true);
   const TItemOutcome outcome = ShredItem(shredder, dir / L"linked.txt", true);
   EXPECT_EQ(outcome.Result, srSuccess) << outcome.Reason;
-  EXPECT_EQ(outcome.OtherNamesEmptied, 1);
+  EXPECT_EQ(outcome.Counts.OtherNamesEmptied, 1);
   EXPECT_FALSE(FileExists(dir / L"linked.txt"));
   EXPECT_TRUE(ReadFileBytes(dir / L"other name.txt").empty());
 }
@@ -530,6 +530,7 @@ TEST_F(ShredRun, AFailedOverwriteKeepsTheItemWhereAndAsItWas) {
   const TItemOutcome outcome = ShredItem(shredder, dir / L"held.txt", true);
   EXPECT_EQ(outcome.Result, srError);
   EXPECT_NE(outcome.Reason.find(L"Cannot open"), std::wstring::npos) << outcome.Reason;
+  EXPECT_EQ(outcome.Place, TItemPlace::OwnName);
   EXPECT_EQ(outcome.LeftAs, dir / L"held.txt");
   EXPECT_EQ(ReadFileBytes(dir / L"held.txt"), std::vector<uint8_t>({'h', 'e', 'l', 'd', ' ', 'd', 'a', 't', 'a'}));
   EXPECT_EQ(shredder.LastIntShredResult(), srError);

@@ -60,7 +60,7 @@ TEST_F(Streams, EveryStreamOfAFileAndOfAFolderGoesWithIt) {
     const TItemOutcome outcome = ShredItem(FShredder, FRoot + item, true);
     EXPECT_EQ(outcome.Result, srSuccess) << outcome.Reason;
     const int64_t streams = std::wstring(item) == L"folder" ? 2 : static_cast<int64_t>(Planted.at(item).size());
-    EXPECT_EQ(outcome.Streams, streams);
+    EXPECT_EQ(outcome.Counts.Streams, streams);
     EXPECT_EQ(GetFileAttributesW((FRoot + item).c_str()), INVALID_FILE_ATTRIBUTES);
   }
 }

@@ -164,6 +164,12 @@ bool ItemIsWithin(const std::wstring& a, const std::wstring& b) {
   return a.size() == b.size() || a[b.size()] == L'\\' || (!b.empty() && b.back() == L'\\');
 }
 
+TItemPath TItemPath::Of(const std::wstring& given) {
+  TItemPath path{given, ItemLongForm(given), {}};
+  path.Display = ItemDisplayForm(path.Long);
+  return path;
+}
+
 std::wstring ItemShownForm(const std::wstring& path) {
   std::wstring head = ItemDisplayForm(path);
   // Every short name has a tilde; a path without one has nothing to look up.

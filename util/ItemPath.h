@@ -17,6 +17,15 @@ std::wstring ItemLongForm(const std::wstring& path);
 // The path as a person writes it: without the \\?\ prefix, \\?\UNC\ shown as \\.
 std::wstring ItemDisplayForm(const std::wstring& path);
 
+// The forms of one item's path, made once for the item and handed down to every step that treats it.
+struct TItemPath {
+  std::wstring Given;    // as it was given
+  std::wstring Long;     // its \\?\ form (ItemLongForm), which every step acts on
+  std::wstring Display;  // the \\?\ form as a person writes it (ItemDisplayForm)
+
+  static TItemPath Of(const std::wstring& given);
+};
+
 // The display form of the path with its short (8.3) elements given their long names, as far as the path
 // exists: what follows the longest part that exists (a name just made) is shown as written. A person
 // never typed a short name, and may not recognise one.

@@ -1,5 +1,7 @@
 // The deletion step: what an overwritten file or an emptied folder goes through before it is gone, so
 // that neither the directory entry's name nor the file's length and dates tell what it was.
+#include "engine/DeletionStep.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "base/VelGeneral.h"
 #include "engine/EngineSupport.h"
 #include "engine/Removal.h"
-#include "engine/Shredder.h"
 #include "util/ItemPath.h"
 #include "util/VelFileIterator_U.h"
 
@@ -42,9 +43,9 @@ std::wstring FolderOf(const std::wstring& name) {
 // What Wine's host form of a path begins with.
 constexpr wchar_t HostPrefix[] = L"\\\\?\\unix";
 
-// Wine's own form of the folder's host path (\\?\unix/.../), in which a name is looked up as it is
-// written; empty elsewhere (Windows) and for a folder that has none.
-std::wstring HostFormOf(const std::wstring& folder) {
+}  // namespace
+
+std::wstring WineHostFormOf(const std::wstring& folder) {
   using TUnixNameOf = char*(CDECL*)(const wchar_t*);
   static const auto unixNameOf = reinterpret_cast<TUnixNameOf>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
@@ -62,6 +63,8 @@ std::wstring HostFormOf(const std::wstring& folder) {
   if (hostPath.back() != L'/') hostPath += L'/';
   return HostPrefix + hostPath;
 }
+
+namespace {
 
 // A folder in which the names that the deletion step gives are looked up as they are written. Wine
 // looks up a name that does not exist by reading the whole folder for it in any case, which, a few
@@ -163,34 +166,55 @@ void EmptyAndStamp(HANDLE file) {
 
 }  // namespace
 
-std::wstring TShredder::GenerateRandomName(const std::wstring& folder, const std::wstring& name) {
+std::wstring GenerateRandomName(const std::wstring& folder, const std::wstring& name) {
   // Only files count: a folder of the same name makes the later move fail, which is harmless.
   return FirstFreeRandomName(name, [&](const std::wstring& candidate) {
     return VelFileExists(folder + candidate) ? TNameTry::Taken : TNameTry::Free;
   });
 }
 
-TShredResult TShredder::DeleteFileOrDir(const std::wstring& given, const std::wstring& longForm) {
-  TOperationScope operation(*this);
+TShredOutcome TDeletionStep::Run(const std::wstring& name, const std::wstring& longForm) {
+  FOutcome = {};
+  FOutcome.Result = Delete(name, longForm);
+  return FOutcome;
+}
+
+TShredResult TDeletionStep::Delete(const std::wstring& name, const std::wstring& longForm) {
   FOutcome.Reason.clear();
   FOutcome.LeftAs.clear();
-  const std::wstring name = ItemLongForm(given);
+  FLeftAt.clear();
+  return Placed(name, DeleteNamed(name, longForm));
+}
+
+TShredResult TDeletionStep::Placed(const std::wstring& name, TShredResult result) {
+  FOutcome.Place = result == srSuccess                    ? TItemPlace::Gone
+                   : FLeftAt.empty() || FLeftAt == name ? TItemPlace::OwnName
+                                                        : TItemPlace::OtherName;
+  return result;
+}
+
+void TDeletionStep::LeftAt(const std::wstring& path) {
+  FLeftAt = path;
+  FOutcome.LeftAs = ItemDisplayForm(path);
+}
+
+TShredResult TDeletionStep::DeleteNamed(const std::wstring& name, const std::wstring& longForm) {
   try {
     switch (LinkKindOf(name)) {
       case TLinkKind::Link: {
         // Neither renamed nor walked: a rename or a walk would reach whatever the link leads to.
         const TRemoval removal = RemoveEntry(name);
         if (removal.Outcome != TRemovalOutcome::CannotTell)
-          return operation.Ends(RemovalResultOf(removal, L"Cannot remove the link %1", name));
+          return RemovalResultOf(removal, L"Cannot remove the link %1", name);
         // The system opens what the link leads to when asked for the link (Wine).
-        FOutcome.LeftAs = ItemDisplayForm(name);
+        LeftAt(name);
         FOutcome.NoteFailure(L"The link %1 cannot be removed without touching what it leads to; it was left alone", name);
-        return operation.Ends(srError);
+        return srError;
       }
       case TLinkKind::Disguised:
-        FOutcome.LeftAs = ItemDisplayForm(name);
+        LeftAt(name);
         FOutcome.NoteFailure(DisguisedLinkText, name);
-        return operation.Ends(srError);
+        return srError;
       case TLinkKind::None: break;
     }
 
@@ -201,12 +225,12 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given, const std::ws
     // Attributes that cannot be read count as a folder: the walk of a missing folder is empty and
     // its removal fails, which is the error a missing item deserves.
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return operation.Ends(DeleteFolderKeepingItsName(current, name));
-    return operation.Ends(EmptyStampAndDelete(current));
+      return DeleteFolderKeepingItsName(current, name);
+    return EmptyStampAndDelete(current);
   } catch (const std::exception& e) {
     FOutcome.NoteFailure(L"Cannot delete %1", name, ExceptionText(e));
-    FOutcome.LeftAs = ItemDisplayForm(name);
-    return operation.Ends(srError);
+    LeftAt(name);
+    return srError;
   }
 }
 
@@ -215,14 +239,14 @@ TShredResult TShredder::DeleteFileOrDir(const std::wstring& given, const std::ws
 // cost of every file in a large folder. The names tried, and their order, are those that a look first
 // would give; so the item's own name counts as taken, as a look would find the item itself. Failed
 // renames are no errors: the item goes on under the name it has.
-std::wstring TShredder::WipeName(const std::wstring& name, const std::wstring& longForm, const TMoveItem& move) {
+std::wstring TDeletionStep::WipeName(const std::wstring& name, const std::wstring& longForm, const TMoveItem& move) {
   const std::wstring folder = FolderOf(name);
   const std::wstring own = name.substr(folder.size());
   // The sweep takes the name that the entry holds: a short name is the system's answer for it, which
   // a FAT folder keeps in one slot beside the long name's, and which sorts elsewhere in an index.
-  NoteNameToSweep(folder, longForm.empty() ? own : longForm.substr(FolderOf(longForm).size()));
+  FContext.NoteNameToSweep(folder, longForm.empty() ? own : longForm.substr(FolderOf(longForm).size()));
   // The names below are the step's own: each is moved to, and looked for, as it is written.
-  const TExactFolder exact(folder, HostFormOfFolder(folder));
+  const TExactFolder exact(folder, FContext.HostFormOfFolder(folder));
   const std::wstring randomName = FirstFreeRandomName(own, [&](const std::wstring& candidate) {
     if (SameName(candidate, own)) return TNameTry::Taken;
     const std::wstring to = exact.PathOf(candidate);
@@ -244,10 +268,13 @@ std::wstring TShredder::WipeName(const std::wstring& name, const std::wstring& l
   return move(longPath, named) ? folder + namedOwn : folder + longOwn;
 }
 
-TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, const std::wstring& longForm, TFileHandle file) {
-  FOutcome.Reason.clear();
-  FOutcome.LeftAs.clear();
-  const std::wstring name = ItemLongForm(given);
+TShredOutcome TDeletionStep::RunOnOpenFile(const std::wstring& name, const std::wstring& longForm, TFileHandle file) {
+  FOutcome = {};
+  FOutcome.Result = Placed(name, DeleteOpenFile(name, longForm, std::move(file)));
+  return FOutcome;
+}
+
+TShredResult TDeletionStep::DeleteOpenFile(const std::wstring& name, const std::wstring& longForm, TFileHandle file) {
   std::wstring current = name;
   try {
     current =
@@ -262,17 +289,17 @@ TShredResult TShredder::DeleteOverwrittenFile(const std::wstring& given, const s
     return RemovalResult(accepted, L"Cannot delete %1", current, current != name);
   } catch (const std::exception& e) {
     FOutcome.NoteFailure(L"Cannot delete %1", current, ExceptionText(e));
-    FOutcome.LeftAs = ItemDisplayForm(current);
+    LeftAt(current);
     return srError;
   }
 }
 
-TShredResult TShredder::DeleteFolderKeepingItsName(const std::wstring& folder, const std::wstring& name) {
+TShredResult TDeletionStep::DeleteFolderKeepingItsName(const std::wstring& folder, const std::wstring& name) {
   const TShredResult result = DeleteFolderWithEntries(folder);
   // A folder that stays (something in it was left alone) is found again under its own name, not under
   // a meaningless one; the reason still names what kept it.
   if (result == srError && folder != name && MoveFileW(folder.c_str(), name.c_str())) {
-    FOutcome.LeftAs = ItemDisplayForm(name);
+    LeftAt(name);
     const std::wstring renamed = ItemDisplayForm(folder) + L"\\";
     if (const size_t at = FOutcome.Reason.find(renamed); at != std::wstring::npos)
       FOutcome.Reason.replace(at, renamed.size(), FOutcome.LeftAs + L"\\");
@@ -280,12 +307,12 @@ TShredResult TShredder::DeleteFolderKeepingItsName(const std::wstring& folder, c
   return result;
 }
 
-TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
+TShredResult TDeletionStep::DeleteFolderWithEntries(const std::wstring& folder) {
   TVelFileIterator entries(folder, {.IncludeDirNames = true});
   for (std::wstring entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
-    const TShredResult result = DeleteFileOrDir(entry);
+    const TShredResult result = Delete(entry);
     if (result != srSuccess) {
-      FOutcome.LeftAs = ItemDisplayForm(folder);  // the folder stays with what is left in it
+      LeftAt(folder);  // the folder stays with what is left in it
       return result;
     }
   }
@@ -294,15 +321,15 @@ TShredResult TShredder::DeleteFolderWithEntries(const std::wstring& folder) {
     for (const TVelRefusedEntry& entry : refused)
       FOutcome.Warnings.push_back(UnholdableNameWarning(entry.Folder, entry.Name));
     FOutcome.Reason = FOutcome.Warnings.back();
-    FOutcome.LeftAs = ItemDisplayForm(folder);
+    LeftAt(folder);
     return srError;
   }
-  SweepBeforeRemoval(folder);
+  FContext.SweepBeforeRemoval(folder);
   return RemovalResultOf(RemoveEntry(folder), L"Cannot remove the folder %1", folder);
 }
 
-TShredResult TShredder::EmptyStampAndDelete(const std::wstring& file) {
-  const TRemovalRules rules{.OtherNames = FSettings.ShredHardLinks};
+TShredResult TDeletionStep::EmptyStampAndDelete(const std::wstring& file) {
+  const TRemovalRules rules{.OtherNames = FContext.Settings().ShredHardLinks};
   TRemoval removal;
   {
     // Opened alone to be emptied; where another program holds the file it is still removed, as far as
@@ -318,50 +345,42 @@ TShredResult TShredder::EmptyStampAndDelete(const std::wstring& file) {
   return RemovalResultOf(removal, L"Cannot delete %1", file);
 }
 
-TShredResult TShredder::RemovalResultOf(const TRemoval& removal, const std::wstring& failureText,
+TShredResult TDeletionStep::RemovalResultOf(const TRemoval& removal, const std::wstring& failureText,
                                         const std::wstring& path) {
   switch (removal.Outcome) {
     case TRemovalOutcome::Removed: return StillThere(path);
     case TRemovalOutcome::CannotTell: FOutcome.NoteFailure(DisguisedLinkText, path); break;
-    case TRemovalOutcome::OtherNames: FOutcome.Reason = HardLinksReason(path, removal.Names - 1); break;
+    case TRemovalOutcome::OtherNames: FOutcome.Reason = TShredder::HardLinksReason(path, removal.Names - 1); break;
     case TRemovalOutcome::Failed:
     case TRemovalOutcome::NotOwned: FOutcome.NoteFailure(failureText, path, removal.Error); break;
   }
-  FOutcome.LeftAs = ItemDisplayForm(path);
+  LeftAt(path);
   return srError;
 }
 
-TShredResult TShredder::RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path,
+TShredResult TDeletionStep::RemovalResult(bool accepted, const std::wstring& failureText, const std::wstring& path,
                                       bool ownName) {
   if (!accepted) {
     FOutcome.NoteFailure(failureText, path, GetLastError());
-    FOutcome.LeftAs = ItemDisplayForm(path);
+    LeftAt(path);
     return srError;
   }
   return StillThere(path, ownName);
 }
 
-TShredResult TShredder::StillThere(const std::wstring& path, bool ownName) {
+TShredResult TDeletionStep::StillThere(const std::wstring& path, bool ownName) {
   // A deletion that the system accepted while another program holds the file (with delete sharing)
   // only happens when that program lets go; until then the item is there, under this name.
   // A name waiting for deletion answers "access denied", not "not found".
   std::wstring lookup = path;
   if (ownName) {
     const std::wstring folder = FolderOf(path);
-    lookup = TExactFolder(folder, HostFormOfFolder(folder)).PathOf(path.substr(folder.size()));
+    lookup = TExactFolder(folder, FContext.HostFormOfFolder(folder)).PathOf(path.substr(folder.size()));
   }
   if (EntryGone(lookup)) return srSuccess;
   FOutcome.NoteFailure(L"%1 is still there after its deletion (another program may hold it open)", path);
-  FOutcome.LeftAs = ItemDisplayForm(path);
+  LeftAt(path);
   return srError;
-}
-
-std::wstring TShredder::HostFormOfFolder(const std::wstring& folder) {
-  // Outside an operation nothing is kept, so every answer is fresh.
-  if (FOperationDepth == 0) return HostFormOf(folder);
-  const auto known = FHostForms.find(folder);
-  if (known != FHostForms.end()) return known->second;
-  return FHostForms[folder] = HostFormOf(folder);
 }
 
 size_t ShredderSupport::LongNameLength(const std::wstring& folder) {

@@ -1,160 +1,31 @@
 // The item overwrite: every pass of the method over a file's contents (up to the end of its last
-// cluster) or over a whole device, block by block, with a progress window and cancellation.
+// cluster) or over a whole device, block by block, with a progress window and cancellation; then the
+// read-back of the last pass and, for an item that goes, the deletion step.
+#include "engine/ItemOverwrite.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <memory>
-#include <string_view>
 #include <utility>
 
 #include "base/Exception.h"
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
+#include "engine/DeletionStep.h"
 #include "engine/EngineSupport.h"
-#include "engine/OperationContext.h"
-#include "engine/Shredder.h"
+#include "engine/Verify.h"
 #include "util/ItemPath.h"
 
 using namespace ShredderSupport;
-
-namespace {
-// What every device name starts with (\\.\); the drive letter of \\.\X: follows it.
-constexpr std::wstring_view DevicePrefix = L"\\\\.\\";
-}  // namespace
-
-bool IsDevice(const std::wstring& name) { return name.find(DevicePrefix) != std::wstring::npos; }
-
-bool IsDeviceName(const std::wstring& name) {
-  if (name.rfind(DevicePrefix, 0) != 0) return false;
-  const std::wstring rest = name.substr(DevicePrefix.size());
-  const wchar_t letter = rest.empty() ? 0 : VelAsciiUpper(rest[0]);
-  if (rest.size() == 2 && letter >= L'A' && letter <= L'Z' && rest[1] == L':') return true;
-  const std::wstring drive = L"PhysicalDrive";
-  if (rest.size() <= drive.size() || CompareStringOrdinal(rest.c_str(), static_cast<int>(drive.size()), drive.c_str(),
-                                                          static_cast<int>(drive.size()), TRUE) != CSTR_EQUAL)
-    return false;
-  return rest.find_first_not_of(L"0123456789", drive.size()) == std::wstring::npos;
-}
-
-wchar_t GetDeviceDriveLetter(const std::wstring& name) {
-  return IsDevice(name) && name.size() > DevicePrefix.size() ? name[DevicePrefix.size()] : L'\0';
-}
-
-namespace {
-
-// The drive letter of a path that starts with its drive (C:\ or C:/, also after \\?\), upper case; the
-// character 0 for any other path, which says nothing about the drive to ask.
-wchar_t DriveLetterOf(const std::wstring& path) {
-  const std::wstring shown = ItemDisplayForm(path);
-  if (shown.size() < 3 || shown[1] != L':' || (shown[2] != L'\\' && shown[2] != L'/')) return L'\0';
-  return VelAsciiUpper(shown[0]);
-}
-
-uint32_t ClusterSizeOfDrive(wchar_t letter) {
-  if (letter == L'\0') return 1;
-  const std::wstring root = VelDriveRoot(letter);
-  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-  if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) return 1;
-  const uint32_t clusterSize = sectorsPerCluster * bytesPerSector;
-  return clusterSize != 0 ? clusterSize : 1;
-}
-
-}  // namespace
-
-uint32_t GetClusterSize(const std::wstring& path) { return ClusterSizeOfDrive(DriveLetterOf(path)); }
-
-TShredder::TOperationScope::TOperationScope(TShredder& shredder)
-    : FShredder(shredder), FOutermost(++shredder.FOperationDepth == 1) {
-  if (FOutermost) FShredder.FOutcome = {};
-}
-
-TShredResult TShredder::TOperationScope::Ends(TShredResult result) {
-  if (FOutermost) FShredder.FOutcome.Result = result;
-  return result;
-}
-
-bool TShredder::TOperationScope::Ends(bool succeeded) {
-  Ends(succeeded ? srSuccess : srError);
-  return succeeded;
-}
-
-TShredder::TOperationScope::~TOperationScope() {
-  if (--FShredder.FOperationDepth == 0) {
-    FShredder.FTotals += FShredder.FOutcome.Counts;
-    FShredder.FClusterSizes.clear();
-    FShredder.FShortFolders.clear();
-    FShredder.FFolderPaths.clear();
-    FShredder.FHostForms.clear();
-  }
-}
-
-uint32_t TShredder::ClusterSizeOf(const std::wstring& path) {
-  const wchar_t letter = DriveLetterOf(path);
-  // Outside an operation nothing is kept, so every answer is fresh.
-  if (FOperationDepth == 0 || letter == L'\0') return ClusterSizeOfDrive(letter);
-  const auto known = FClusterSizes.find(letter);
-  if (known != FClusterSizes.end()) return known->second;
-  return FClusterSizes[letter] = ClusterSizeOfDrive(letter);
-}
-
-uint32_t TShredder::SlackClusterSizeOf(const std::wstring& path) {
-  // Where the drive cannot say how large its clusters are (network paths), the slack is reckoned
-  // against 128 KiB, larger than any common cluster.
-  constexpr uint32_t FallbackClusterSize = 131072;
-  const uint32_t clusterSize = ClusterSizeOf(path);
-  return clusterSize == 1 ? FallbackClusterSize : clusterSize;
-}
-
-namespace {
-
-// The short form of the path where it leads back to the path itself, else the path. Some systems
-// (Wine) make short names from a hash of the long name, which two names of a folder can share; the
-// short name then opens whichever of them comes first.
-std::wstring ShortFormIfUnique(const std::wstring& path) {
-  const std::wstring shortPath = ShortPathOrSelf(path);
-  return shortPath == path || SameName(VelToLongPath(shortPath), path) ? shortPath : path;
-}
-
-}  // namespace
-
-std::wstring TShredder::ShortFormOf(const std::wstring& path) {
-  const size_t cut = path.rfind(L'\\');
-  if (FOperationDepth == 0 || cut == std::wstring::npos || cut <= ItemRootLength(path)) return ShortFormIfUnique(path);
-  const std::wstring folder = path.substr(0, cut);
-  auto known = FShortFolders.find(folder);
-  if (known == FShortFolders.end()) known = FShortFolders.emplace(folder, ShortFormIfUnique(folder)).first;
-  std::wstring name = path.substr(cut + 1);
-  if (!VelIsShortName(name)) {
-    const std::wstring shortName = VelShortElementName(path);
-    if (!shortName.empty() && SameName(VelLongElementName(folder + L"\\" + shortName), name)) name = shortName;
-  }
-  return known->second + L"\\" + name;
-}
-
-TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::wstring& failureText,
-                                 const std::wstring& path) {
-  try {
-    return step() ? srSuccess : srError;
-  } catch (const EUserCancel& e) {
-    FOutcome.Reason = e.Message();
-    return srUserCancel;
-  } catch (const std::exception& e) {
-    // Anything else (a host's handler that threw, no memory for a block) left the work unfinished:
-    // that is an error, not a cancel.
-    FOutcome.NoteFailure(failureText, path, ExceptionText(e));
-  } catch (...) {
-    FOutcome.NoteFailure(failureText, path);
-  }
-  return srError;
-}
 
 // The open item and the bytes that each pass writes; no file for a link, which holds no data of its own.
 // Deletable: the file was opened with the right to rename and delete it, so that the deletion step can
 // go on through the same handle.
 // Alignment: the cluster size where the handle bypasses the system's cache (a cluster is whole sectors),
 // else 0.
-struct TShredder::TOverwriteTarget {
+struct TItemOverwrite::TOverwriteTarget {
   TFileHandle File;
   int64_t Offset = 0;
   int64_t Length = 0;  // negative when the region starts beyond the end
@@ -187,9 +58,9 @@ bool IsFileOf(HANDLE file, const BY_HANDLE_FILE_INFORMATION& identity) {
 
 }  // namespace
 
-unsigned long TShredder::WriteAt(const std::wstring& itemname, TOverwriteTarget& target, int64_t offset,
+unsigned long TItemOverwrite::WriteAt(const std::wstring& itemname, TOverwriteTarget& target, int64_t offset,
                                  const uint8_t* data, uint32_t count, uint32_t& written) {
-  const unsigned long error = FFileIo.Write(target.File.Get(), target.Alignment != 0, offset, data, count, written);
+  const unsigned long error = FContext.FileIo().Write(target.File.Get(), target.Alignment != 0, offset, data, count, written);
   if (error != ERROR_INVALID_PARAMETER || target.Alignment == 0) return error;
   // Some drivers (network redirectors, some file systems) take no writes that bypass the cache. The file
   // is opened again with the cache (the handle shares nothing, so it goes first), and that must be the
@@ -202,10 +73,10 @@ unsigned long TShredder::WriteAt(const std::wstring& itemname, TOverwriteTarget&
   if (!IsFileOf(cached.Get(), identity)) return ERROR_FILE_INVALID;
   target.File = std::move(cached);
   target.Alignment = 0;
-  return FFileIo.Write(target.File.Get(), false, offset, data, count, written);
+  return FContext.FileIo().Write(target.File.Get(), false, offset, data, count, written);
 }
 
-bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, bool forDeletion,
+bool TItemOverwrite::OpenForOverwrite(const std::wstring& itemname, bool quickShred, bool forDeletion,
                                  TOverwriteTarget& target) {
   const bool device = IsDevice(itemname);
   const DWORD attributes = device ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(itemname.c_str());
@@ -226,19 +97,19 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
   }
   // A file that is destroyed has its slack overwritten with its contents, also where the drive cannot
   // say how far its last cluster reaches.
-  const uint32_t clusterSize = forDeletion && !device ? SlackClusterSizeOf(itemname) : ClusterSizeOf(itemname);
+  const uint32_t clusterSize = forDeletion && !device ? FContext.SlackClusterSizeOf(itemname) : FContext.ClusterSizeOf(itemname);
 
   if (clearAttributes) SetFileAttributesW(itemname.c_str(), FILE_ATTRIBUTE_NORMAL);  // a failure shows in the open
   int64_t size = 0;
   bool sizeKnown = false;
   // Asked before the open below, which holds the device without sharing.
-  if (device) sizeKnown = FFileIo.PartitionLength(GetDeviceDriveLetter(itemname), size);
+  if (device) sizeKnown = FContext.FileIo().PartitionLength(GetDeviceDriveLetter(itemname), size);
   // The region starts at a cluster and is whole clusters, except for a segment that the settings put
   // elsewhere: where each block is whole clusters too, the file is written (and read back) past the
   // system's cache, which makes the read-back tell what the drive holds. A device keeps the cache.
-  const uint32_t alignment = device ? 0 : ClusterSizeOf(itemname);
-  const bool unbuffered = WholeUnits(alignment, quickShred ? FSettings.IntSegmentOffset : 0,
-                                     quickShred ? FSettings.IntSegmentLength : 0, FSettings.IntFileBufferSize);
+  const uint32_t alignment = device ? 0 : FContext.ClusterSizeOf(itemname);
+  const bool unbuffered = WholeUnits(alignment, quickShred ? FContext.Settings().IntSegmentOffset : 0,
+                                     quickShred ? FContext.Settings().IntSegmentLength : 0, FContext.Settings().IntFileBufferSize);
   // The right to delete is asked for where the deletion step follows; where the system withholds it,
   // the file is still overwritten, and deleted by its name afterwards.
   TFileHandle file = OpenWriteThrough(itemname, forDeletion ? DELETE : 0, unbuffered);
@@ -248,7 +119,7 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
     FOutcome.NoteFailure(L"Cannot open %1 for overwriting", itemname, GetLastError());
     return false;
   }
-  if (!device && !checkFirst && OpensUnderAnotherName(file.Get(), itemname, FOperationDepth > 0 ? &FFolderPaths : nullptr)) {
+  if (!device && !checkFirst && OpensUnderAnotherName(file.Get(), itemname, &FContext.FolderPaths())) {
     FOutcome.NoteFailure(DisguisedLinkText, itemname);
     return false;
   }
@@ -258,7 +129,7 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
     size = fileSize.QuadPart;
   } else if (!sizeKnown) {
     // A GPT partition has no partition record; its volume still knows its length.
-    sizeKnown = FFileIo.DeviceLength(file.Get(), size);
+    sizeKnown = FContext.FileIo().DeviceLength(file.Get(), size);
   }
   // Without a size nothing can be overwritten, and saying so is the truth about the item.
   if (!sizeKnown) {
@@ -275,8 +146,8 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
     DWORD names = 0;
     if (NameCountOf(file.Get(), names) && names > 1) {
       const int64_t others = names - 1;
-      if (!FSettings.ShredHardLinks) {
-        FOutcome.Reason = HardLinksReason(itemname, others);
+      if (!FContext.Settings().ShredHardLinks) {
+        FOutcome.Reason = TShredder::HardLinksReason(itemname, others);
         return false;
       }
       FOutcome.Counts.OtherNamesEmptied += others;
@@ -289,28 +160,28 @@ bool TShredder::OpenForOverwrite(const std::wstring& itemname, bool quickShred, 
   target.Offset = 0;
   target.Length = size;
   if (quickShred) {
-    target.Offset = FSettings.IntSegmentOffset;
-    target.Length = std::min(FSettings.IntSegmentLength, size - FSettings.IntSegmentOffset);
+    target.Offset = FContext.Settings().IntSegmentOffset;
+    target.Length = std::min(FContext.Settings().IntSegmentLength, size - FContext.Settings().IntSegmentOffset);
   }
   target.File = std::move(file);
   target.Alignment = unbuffered ? alignment : 0;
   return true;
 }
 
-bool TShredder::OverwritePass(const std::wstring& itemname, TOverwriteTarget& target, int32_t pass,
+bool TItemOverwrite::OverwritePass(const std::wstring& itemname, TOverwriteTarget& target, int32_t pass,
                               TShredBlock& block, const std::function<void(int64_t done)>& beforeBlock) {
-  const size_t blockSize = static_cast<size_t>(FSettings.IntFileBufferSize);
+  const size_t blockSize = static_cast<size_t>(FContext.Settings().IntFileBufferSize);
   // The built-in methods fill only the part of the block that a pass writes (a small file needs
   // far less than a whole block); the random sequence stays as if the whole block had been drawn.
-  const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(target.Length, 0, FSettings.IntFileBufferSize));
+  const size_t bytesUsed = static_cast<size_t>(std::clamp<int64_t>(target.Length, 0, FContext.Settings().IntFileBufferSize));
 
   int64_t remaining = target.Length;
   block.resize(blockSize);
-  if (!FOnOverwriteDataReq) GenerateOverwriteData(pass, block, bytesUsed);  // the built-in methods never fail
+  if (!FContext.HostGivesData()) FContext.GenerateOverwriteData(pass, block, bytesUsed);  // the built-in methods never fail
   while (remaining > 0) {
     beforeBlock(target.Length - remaining);
     // A host's data comes fresh for every block.
-    if (FOnOverwriteDataReq && !GenerateOverwriteData(pass, block)) {
+    if (FContext.HostGivesData() && !FContext.GenerateOverwriteData(pass, block)) {
       FOutcome.NoteFailure(L"No pass data to overwrite %1 with", itemname);
       return false;
     }
@@ -318,7 +189,7 @@ bool TShredder::OverwritePass(const std::wstring& itemname, TOverwriteTarget& ta
       FOutcome.NoteFailure(L"The data block for %1 changed its length", itemname);
       return false;
     }
-    const uint32_t chunk = static_cast<uint32_t>(std::min<int64_t>(FSettings.IntFileBufferSize, remaining));
+    const uint32_t chunk = static_cast<uint32_t>(std::min<int64_t>(FContext.Settings().IntFileBufferSize, remaining));
     uint32_t written = 0;
     const int64_t at = target.Offset + target.Length - remaining;
     const unsigned long error = WriteAt(itemname, target, at, block.data(), chunk, written);
@@ -338,22 +209,22 @@ bool TShredder::OverwritePass(const std::wstring& itemname, TOverwriteTarget& ta
   return true;
 }
 
-bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget& target,
-                                  IShredProgress* ownDlg, IShredProgress* progressDlg) {
-  if (!target.File) return true;  // a link holds no data of its own
+TShredResult TItemOverwrite::OverwriteContents(const std::wstring& itemname, TOverwriteTarget& target,
+                                               IShredProgress* ownDlg, IShredProgress* progressDlg) {
+  if (!target.File) return srSuccess;  // a link holds no data of its own
   bool userCancelled = false;
-  const int32_t passCount = PassCount();
+  const int32_t passCount = FContext.PassCount();
   const int64_t regionLength = target.Length;
   // The bar and its estimate cover the whole item, every pass of it: one that started again with each
   // pass would promise the end of the item at the end of every pass.
   if (ownDlg) ownDlg->SetProgressBounds(0, regionLength * passCount);
-  if (passCount > 0 && FSettings.IntFileBufferSize <= 0) {  // no block could ever get a pass any further
+  if (passCount > 0 && FContext.Settings().IntFileBufferSize <= 0) {  // no block could ever get a pass any further
     FOutcome.NoteFailure(L"No data block to overwrite %1 with", itemname);
-    return false;
+    return srError;
   }
   // The block of the last item, whose pages are already there: a fresh one for each small file cost
   // more than the file's own write. A nested item (from a host's event) makes its own.
-  TShredBlock block = std::exchange(FSpareBlock, {});
+  TShredBlock block = FContext.TakeSpareBlock();
   // Asked of the system only where a window shows it. The host's event gets the name that the item is
   // handled under.
   const std::wstring shown = ownDlg ? ItemShownForm(itemname) : std::wstring();
@@ -361,58 +232,67 @@ bool TShredder::OverwriteContents(const std::wstring& itemname, TOverwriteTarget
   bool overwritten = true;
   for (int32_t pass = 1; overwritten && pass <= passCount; ++pass) {
     if (ownDlg) {
-      const std::wstring name = FOnOverwriteDataReq ? VelTranslateText(L"Custom") : ShredMethodTitle(FSettings.IntMethod);
+      const std::wstring name = FContext.HostGivesData() ? VelTranslateText(L"Custom") : ShredMethodTitle(FContext.Settings().IntMethod);
       ownDlg->SetProgressTitle(VelFillPlaceholders(VelTranslateText(L"Shredding (%1 pass %2/%3) %4"),
                                                    {name, int64_t{pass}, int64_t{passCount}, shown}));
       ownDlg->SetProgressPosition(regionLength * (pass - 1));
     }
-    if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, ItemDisplayForm(itemname), pass, passCount);
-    Pump();
-    CheckForUserCancel(*this, ownDlg, progressDlg, userCancelled);
+    FContext.StartingPass(ItemDisplayForm(itemname), pass, passCount);
+    FContext.Pump();
+    FContext.CheckForUserCancel(ownDlg, progressDlg, userCancelled);
 
     const auto beforeBlock = [&](int64_t done) {
       if (ownDlg) ownDlg->SetProgressPosition(regionLength * (pass - 1) + done);
-      Pump();
-      CheckForUserCancel(*this, ownDlg, progressDlg, userCancelled);
+      FContext.Pump();
+      FContext.CheckForUserCancel(ownDlg, progressDlg, userCancelled);
     };
     overwritten = OverwritePass(itemname, target, pass, block, beforeBlock);
   }
-  overwritten = overwritten && VerifyLastPass(itemname, {target.File.Get(), target.Alignment, FFileIo}, target.Offset,
-                                              target.Length, block, ownDlg, progressDlg);
-  FSpareBlock = std::move(block);
-  return overwritten;
+  TShredResult result = overwritten ? srSuccess : srError;
+  if (overwritten)
+    result = FOutcome.Take(TLastPassCheck(FContext).Run(itemname, {target.File.Get(), target.Alignment, FContext.FileIo()},
+                                                        target.Offset, target.Length, block, ownDlg, progressDlg));
+  FContext.KeepSpareBlock(std::move(block));
+  return result;
 }
 
-TShredResult TShredder::OverwriteItem(const std::wstring& name, bool quickShred, bool silent,
-                                      IShredProgress* progressDlg, bool overwriteOnly, const std::wstring& longForm) {
-  TOperationScope operation(*this);
-  FOutcome.Reason.clear();
-  const std::wstring itemname = ItemLongForm(name);
+TShredOutcome TItemOverwrite::Run(const TItemPath& item, const std::wstring& handledAs, bool quickShred, bool silent,
+                                 IShredProgress* progressDlg, bool overwriteOnly) {
+  FOutcome = {};
+  const std::wstring& itemname = handledAs;
   // The file stays open from the first pass to its deletion.
   TOverwriteTarget target;
-  const TShredResult overwritten = Guarded(
+  const TShredResult overwritten = GuardedStep(
+      FOutcome,
       [&] {
-        const std::unique_ptr<IShredProgress> ownDlg = ShowProgress(silent, TProgressKind::Item);
-        return OpenForOverwrite(itemname, quickShred, !overwriteOnly, target) &&
-               OverwriteContents(itemname, target, ownDlg.get(), progressDlg);
+        const std::unique_ptr<IShredProgress> ownDlg = FContext.ShowProgress(silent, TProgressKind::Item, {}, 0);
+        return OpenForOverwrite(itemname, quickShred, !overwriteOnly, target)
+                   ? OverwriteContents(itemname, target, ownDlg.get(), progressDlg)
+                   : srError;
       },
       L"Cannot overwrite %1", itemname);
 
   // An item whose overwrite failed or was cancelled keeps its name and place, so that it can be shredded
   // again: deleted, it would vanish from view while the disk still holds the data that no pass reached,
   // in blocks that the deletion would give free.
-  if (!overwriteOnly && overwritten == srSuccess) {
-    const std::wstring overwriteReason = FOutcome.Reason;
-    // Its result is not the item's.
+  FOverwritten = overwritten == srSuccess;
+  TShredResult result = overwritten;
+  if (!overwriteOnly && FOverwritten) {
+    TDeletionStep deletion(FContext);
+    // An item that the deletion step left is not shredded, however well it was overwritten: the result
+    // and the reason are the step's.
     if (target.File && target.Deletable) {
-      DeleteOverwrittenFile(itemname, longForm, std::move(target.File));
+      result = FOutcome.Take(deletion.RunOnOpenFile(itemname, item.Long, std::move(target.File)));
     } else {
       target.File.Reset();
-      DeleteFileOrDir(itemname, longForm);
+      result = FOutcome.Take(deletion.Run(itemname, item.Long));
     }
-    // The overwrite's own reason comes first; after a successful overwrite the deletion's stays.
-    if (!overwriteReason.empty()) FOutcome.Reason = overwriteReason;
   }
-  FLastIntShredResult = overwritten;
-  return operation.Ends(FLastIntShredResult);
+  // Named as a person knows the item: by its long form where it was handled under its short one.
+  if (!FOverwritten || overwriteOnly || FOutcome.Place == TItemPlace::OwnName)
+    FOutcome.Stays(item);
+  else if (FOutcome.Place == TItemPlace::OtherName && handledAs != item.Long)
+    FOutcome.LeftAs = ItemShownForm(FOutcome.LeftAs);
+  FOutcome.Result = FOutcome.LastOverwrite = result;
+  return FOutcome;
 }
