@@ -145,17 +145,6 @@ std::wstring FirstFreeRandomName(const std::wstring& name, TryName tryName) {
   return {};
 }
 
-// Renames the open file; the new name is a whole path. An existing item of that name is never replaced.
-bool RenameOpenFile(HANDLE file, const std::wstring& to) {
-  const size_t nameBytes = to.size() * sizeof(wchar_t);
-  // The record ends in the name; its own one-character array holds the terminator.
-  std::vector<uint8_t> record(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
-  rename->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::copy(to.begin(), to.end(), rename->FileName);
-  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(record.size()));
-}
-
 // Cuts the open file to no length and stamps it with the earliest DOS date.
 void EmptyAndStamp(HANDLE file) {
   const LARGE_INTEGER start{};
@@ -203,7 +192,7 @@ TShredResult TDeletionStep::DeleteNamed(const std::wstring& name, const std::wst
     switch (LinkKindOf(name)) {
       case TLinkKind::Link: {
         // Neither renamed nor walked: a rename or a walk would reach whatever the link leads to.
-        const TRemoval removal = RemoveEntry(name);
+        const TRemoval removal = RemoveEntry(name, {}, FContext.FileIo().Remove);
         if (removal.Outcome != TRemovalOutcome::CannotTell)
           return RemovalResultOf(removal, L"Cannot remove the link %1", name);
         // The system opens what the link leads to when asked for the link (Wine).
@@ -218,9 +207,7 @@ TShredResult TDeletionStep::DeleteNamed(const std::wstring& name, const std::wst
       case TLinkKind::None: break;
     }
 
-    const std::wstring current =
-        WipeName(name, longForm,
-                 [](const std::wstring& from, const std::wstring& to) { return MoveFileW(from.c_str(), to.c_str()); });
+    const std::wstring current = WipeName(name, longForm, nullptr);
     const DWORD attributes = GetFileAttributesW(current.c_str());
     // Attributes that cannot be read count as a folder: the walk of a missing folder is empty and
     // its removal fails, which is the error a missing item deserves.
@@ -239,7 +226,8 @@ TShredResult TDeletionStep::DeleteNamed(const std::wstring& name, const std::wst
 // cost of every file in a large folder. The names tried, and their order, are those that a look first
 // would give; so the item's own name counts as taken, as a look would find the item itself. Failed
 // renames are no errors: the item goes on under the name it has.
-std::wstring TDeletionStep::WipeName(const std::wstring& name, const std::wstring& longForm, const TMoveItem& move) {
+std::wstring TDeletionStep::WipeName(const std::wstring& name, const std::wstring& longForm, HANDLE open) {
+  const auto move = [&](const std::wstring& from, const std::wstring& to) { return FContext.FileIo().Move(open, from, to); };
   const std::wstring folder = FolderOf(name);
   const std::wstring own = name.substr(folder.size());
   // The sweep takes the name that the entry holds: a short name is the system's answer for it, which
@@ -277,12 +265,9 @@ TShredOutcome TDeletionStep::RunOnOpenFile(const std::wstring& name, const std::
 TShredResult TDeletionStep::DeleteOpenFile(const std::wstring& name, const std::wstring& longForm, TFileHandle file) {
   std::wstring current = name;
   try {
-    current =
-        WipeName(name, longForm, [&](const std::wstring&, const std::wstring& to) { return RenameOpenFile(file.Get(), to); });
+    current = WipeName(name, longForm, file.Get());
     EmptyAndStamp(file.Get());
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    const bool accepted = SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+    const bool accepted = FContext.FileIo().Remove(file.Get());
     const DWORD error = GetLastError();
     file.Reset();  // the file goes when its last handle closes
     SetLastError(error);
@@ -298,7 +283,7 @@ TShredResult TDeletionStep::DeleteFolderKeepingItsName(const std::wstring& folde
   const TShredResult result = DeleteFolderWithEntries(folder);
   // A folder that stays (something in it was left alone) is found again under its own name, not under
   // a meaningless one; the reason still names what kept it.
-  if (result == srError && folder != name && MoveFileW(folder.c_str(), name.c_str())) {
+  if (result == srError && folder != name && FContext.FileIo().Move(nullptr, folder, name)) {
     LeftAt(name);
     const std::wstring renamed = ItemDisplayForm(folder) + L"\\";
     if (const size_t at = FOutcome.Reason.find(renamed); at != std::wstring::npos)
@@ -325,7 +310,7 @@ TShredResult TDeletionStep::DeleteFolderWithEntries(const std::wstring& folder) 
     return srError;
   }
   FContext.SweepBeforeRemoval(folder);
-  return RemovalResultOf(RemoveEntry(folder), L"Cannot remove the folder %1", folder);
+  return RemovalResultOf(RemoveEntry(folder, {}, FContext.FileIo().Remove), L"Cannot remove the folder %1", folder);
 }
 
 TShredResult TDeletionStep::EmptyStampAndDelete(const std::wstring& file) {
@@ -340,7 +325,7 @@ TShredResult TDeletionStep::EmptyStampAndDelete(const std::wstring& file) {
     if (!entry) return RemovalResult(false, L"Cannot delete %1", file);
     removal = CheckEntry(entry.Get(), file, rules);
     if (alone && removal.Outcome == TRemovalOutcome::Removed && !removal.Link) EmptyAndStamp(entry.Get());
-    removal = RemoveCheckedEntry(entry.Get(), removal, rules);
+    removal = RemoveCheckedEntry(entry.Get(), removal, rules, FContext.FileIo().Remove);
   }  // the entry goes when its handle closes
   return RemovalResultOf(removal, L"Cannot delete %1", file);
 }

@@ -27,9 +27,6 @@ public:
   TShredOutcome RunOnOpenFile(const std::wstring& name, const std::wstring& longForm, TFileHandle file);
 
 private:
-  // Moves an item from one whole path to another, without replacing anything; false when refused.
-  using TMoveItem = std::function<bool(const std::wstring& from, const std::wstring& to)>;
-
   // Run's step, also for each entry of a folder; its result, with the reason and LeftAs in FOutcome.
   TShredResult Delete(const std::wstring& name, const std::wstring& longForm = {});
   TShredResult DeleteNamed(const std::wstring& name, const std::wstring& longForm);
@@ -42,8 +39,9 @@ private:
   // Renames the item to a random name of its length, then through a long name to a free one-letter
   // name, so that no directory entry keeps its old name; the name it ends under (failed renames leave it).
   // The name noted for the sweep is the last name of longForm where one is given (the item's long
-  // form, where name is a short one).
-  std::wstring WipeName(const std::wstring& name, const std::wstring& longForm, const TMoveItem& move);
+  // form, where name is a short one). Each move goes through the item's handle where it is open, else
+  // by its name (FileIo's Move).
+  std::wstring WipeName(const std::wstring& name, const std::wstring& longForm, HANDLE open);
   // DeleteFolderWithEntries for a folder that the deletion step renamed from its name: a folder that
   // stays gets its name back.
   TShredResult DeleteFolderKeepingItsName(const std::wstring& folder, const std::wstring& name);

@@ -3,6 +3,9 @@
 
 #include <winioctl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
 
@@ -72,7 +75,8 @@ bool MakeRecordEntry(const std::wstring& name, bool folder) {
 
 TFileIo::TFileIo()
     : Write(SystemBlockWrite), Read(SystemBlockRead), ReadBack(ReadBackRegion),
-      NamedStreams(ShredderSupport::SystemNamedStreams), PartitionLength(PartitionLengthOf),
+      NamedStreams(ShredderSupport::SystemNamedStreams), Move(SystemMove), Remove(ShredderSupport::MarkForDeletion),
+      PartitionLength(PartitionLengthOf),
       DeviceLength(LengthOfDevice), DriveRoot(VelDriveRoot), FreeSpace(FreeBytes), HeldInReserve(ReservedBytes),
       WriteFiller(WriteBlock), MakeRecord(MakeRecordEntry) {}
 
@@ -83,4 +87,15 @@ unsigned long SystemBlockWrite(void* file, bool, int64_t offset, const uint8_t* 
 
 unsigned long SystemBlockRead(void* file, bool, int64_t offset, uint8_t* data, uint32_t count, uint32_t& read) {
   return TransferAt(ReadFile, file, offset, data, count, read);
+}
+
+bool SystemMove(HANDLE item, const std::wstring& from, const std::wstring& to) {
+  if (!item) return MoveFileW(from.c_str(), to.c_str());
+  const size_t nameBytes = to.size() * sizeof(wchar_t);
+  // The record ends in the name; its own one-character array holds the terminator.
+  std::vector<uint8_t> record(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::copy(to.begin(), to.end(), rename->FileName);
+  return SetFileInformationByHandle(item, FileRenameInfo, rename, static_cast<DWORD>(record.size()));
 }

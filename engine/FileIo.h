@@ -1,6 +1,6 @@
 // The system calls through which the engine reaches files, devices and drives, as one object: the
-// writes and reads of an item overwrite, the read-back, the listing of named streams, the size of a
-// device and what the free-space overwrite asks of a drive. A shredder goes through the one it is
+// writes and reads of an item overwrite, the read-back, the listing of named streams, the deletion
+// step's renames and removals, the size of a device and what the free-space overwrite asks of a drive. A shredder goes through the one it is
 // given (TShredder::SetFileIo); a test replaces it as a whole. A TFileIo made anew holds the system's
 // own calls.
 #pragma once
@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/Removal.h"
 #include "engine/Streams.h"
 
 struct TReadBackFile;
@@ -41,6 +42,14 @@ struct TFileIo {
   // Where the names of a file's or folder's named streams come from; the system's:
   // ShredderSupport::SystemNamedStreams.
   ShredderSupport::TStreamLister NamedStreams;
+
+  // Every rename of the deletion step: moves the item to the whole path to, never replacing an item of
+  // that name, through its handle where it is open (item not null), else by its name from. True when
+  // the system took it, else false with the system's error as the last error. The system's: SystemMove.
+  std::function<bool(HANDLE item, const std::wstring& from, const std::wstring& to)> Move;
+  // Every removal of the deletion step, of the item open as itself; the system's:
+  // ShredderSupport::MarkForDeletion.
+  ShredderSupport::TMarkForDeletion Remove;
 
   // The partition length of the drive (IOCTL_DISK_GET_PARTITION_INFO, asked on a handle of its own,
   // so before the item is opened without sharing); false when there is no partition record (a GPT
@@ -76,6 +85,8 @@ unsigned long SystemBlockWrite(void* file, bool unbuffered, int64_t offset, cons
                                uint32_t& written);
 unsigned long SystemBlockRead(void* file, bool unbuffered, int64_t offset, uint8_t* data, uint32_t count,
                               uint32_t& read);
+// The system's own rename: SetFileInformationByHandle (FileRenameInfo) on an open item, else MoveFileW.
+bool SystemMove(HANDLE item, const std::wstring& from, const std::wstring& to);
 // The engine's own reader: reads through the handle that wrote the region, by the file's Io.Read.
 // Where that handle bypasses the cache, so do the reads, which then tell what the drive holds.
 unsigned long ReadBackRegion(const TReadBackFile& file, int64_t offset, int64_t length, const TReadBackSink& take);

@@ -107,19 +107,23 @@ TRemoval CheckEntry(HANDLE entry, const std::wstring& path, const TRemovalRules&
   return facts;
 }
 
-TRemoval RemoveCheckedEntry(HANDLE entry, TRemoval checked, const TRemovalRules& rules) {
-  if (checked.Outcome != TRemovalOutcome::Removed) return checked;
-  if (rules.ClearReadOnly) ClearReadOnly(entry);
+bool MarkForDeletion(HANDLE entry) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition)) {
+  return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+TRemoval RemoveCheckedEntry(HANDLE entry, TRemoval checked, const TRemovalRules& rules, const TMarkForDeletion& mark) {
+  if (checked.Outcome != TRemovalOutcome::Removed) return checked;
+  if (rules.ClearReadOnly) ClearReadOnly(entry);
+  if (!mark(entry)) {
     checked.Outcome = TRemovalOutcome::Failed;
     checked.Error = GetLastError();
   }
   return checked;
 }
 
-TRemoval RemoveEntry(const std::wstring& path, const TRemovalRules& rules) {
+TRemoval RemoveEntry(const std::wstring& path, const TRemovalRules& rules, const TMarkForDeletion& mark) {
   // The right to empty it only where that is asked for and granted (a read-only file is not).
   TFileHandle entry;
   if (rules.EmptyFirst) entry = OpenEntry(path, FILE_WRITE_DATA, ShareEverything);
@@ -137,7 +141,7 @@ TRemoval RemoveEntry(const std::wstring& path, const TRemovalRules& rules) {
     SetFilePointerEx(entry.Get(), start, nullptr, FILE_BEGIN);
     SetEndOfFile(entry.Get());
   }
-  return RemoveCheckedEntry(entry.Get(), checked, rules);
+  return RemoveCheckedEntry(entry.Get(), checked, rules, mark);
 }
 
 bool EntryGone(const std::wstring& path) {

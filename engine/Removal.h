@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/Handles.h"
@@ -53,13 +54,21 @@ TFileHandle OpenEntry(const std::wstring& path, DWORD access, DWORD share);
 // stands in the way (nothing is removed yet).
 TRemoval CheckEntry(HANDLE entry, const std::wstring& path, const TRemovalRules& rules);
 
-// Removes the open entry that CheckEntry let through: the entry goes when its last handle closes. A
-// folder must be empty by then.
-TRemoval RemoveCheckedEntry(HANDLE entry, TRemoval checked, const TRemovalRules& rules);
+// Marks the open entry for deletion (FileDispositionInfo): it goes when its last handle closes. False,
+// with the system's error as the last error, when the system refused.
+bool MarkForDeletion(HANDLE entry);
+// How an open entry is marked for deletion: MarkForDeletion, or the deletion step's (TFileIo::Remove).
+using TMarkForDeletion = std::function<bool(HANDLE entry)>;
+
+// Removes the open entry that CheckEntry let through, marked by mark: the entry goes when its last
+// handle closes. A folder must be empty by then.
+TRemoval RemoveCheckedEntry(HANDLE entry, TRemoval checked, const TRemovalRules& rules,
+                            const TMarkForDeletion& mark = MarkForDeletion);
 
 // Opens, checks and removes the entry at the path; Removed once the system took the removal, which
 // happens when the last handle closes: see EntryGone.
-TRemoval RemoveEntry(const std::wstring& path, const TRemovalRules& rules = {});
+TRemoval RemoveEntry(const std::wstring& path, const TRemovalRules& rules = {},
+                     const TMarkForDeletion& mark = MarkForDeletion);
 
 // Whether nothing answers to the path any more. A removal that the system took happens only when the
 // entry's last handle closes: while another program holds it, the name answers "access denied", and a
