@@ -227,7 +227,9 @@ TShredResult TDeletionStep::DeleteNamed(const std::wstring& name, const std::wst
 // would give; so the item's own name counts as taken, as a look would find the item itself. Failed
 // renames are no errors: the item goes on under the name it has.
 std::wstring TDeletionStep::WipeName(const std::wstring& name, const std::wstring& longForm, HANDLE open) {
-  const auto move = [&](const std::wstring& from, const std::wstring& to) { return FContext.FileIo().Move(open, from, to); };
+  const auto move = [&](const std::wstring& from, const std::wstring& to) {
+    return FContext.FileIo().Move(open, from, to);
+  };
   const std::wstring folder = FolderOf(name);
   const std::wstring own = name.substr(folder.size());
   // The sweep takes the name that the entry holds: a short name is the system's answer for it, which

@@ -4,7 +4,6 @@
 // same step, and removes the item by its handle; it uses no other operation of the shredder.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "base/Handles.h"

@@ -1,8 +1,8 @@
 // The system calls through which the engine reaches files, devices and drives, as one object: the
 // writes and reads of an item overwrite, the read-back, the listing of named streams, the deletion
-// step's renames and removals, the size of a device and what the free-space overwrite asks of a drive. A shredder goes through the one it is
-// given (TShredder::SetFileIo); a test replaces it as a whole. A TFileIo made anew holds the system's
-// own calls.
+// step's renames and removals, the size of a device and what the free-space overwrite asks of a drive.
+// A shredder goes through the one it is given (TShredder::SetFileIo); a test replaces it as a whole. A
+// TFileIo made anew holds the system's own calls.
 #pragma once
 
 #include <windows.h>
