@@ -124,6 +124,19 @@ bool IsLeftName(TLeftName left, const std::wstring& name, const std::wstring& ow
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
+// What the deletion step leaves of a file that it could not remove: no marker, no length, and the
+// earliest DOS date.
+void ExpectNothingOfItsDataIn(const std::wstring& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  EXPECT_EQ(std::search(bytes.begin(), bytes.end(), Marker.begin(), Marker.end()), bytes.end());
+  EXPECT_EQ(bytes.size(), 0u);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  SYSTEMTIME written{};
+  EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+              FileTimeToSystemTime(&data.ftLastWriteTime, &written));
+  EXPECT_LE(written.wYear, 1980);
+}
+
 // The last name of the path's short form, under which the engine handles the file.
 std::wstring ShortNameOf(const std::wstring& path) {
   const std::wstring shortPath = VelToShortPath(path);
@@ -151,102 +164,93 @@ std::wstring CheckLeftFile(const TRefusalCase& c, const std::wstring& folder, co
   EXPECT_EQ(outcome.LeftAs, left);
   EXPECT_NE(outcome.Reason.find(left), std::wstring::npos) << Narrow(outcome.Reason);
   EXPECT_TRUE(FileExists(outcome.LeftAs));
-  const std::vector<uint8_t> bytes = ReadFileBytes(left);
-  EXPECT_EQ(std::search(bytes.begin(), bytes.end(), Marker.begin(), Marker.end()), bytes.end());
-  EXPECT_EQ(bytes.size(), 0u);
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  SYSTEMTIME written{};
-  EXPECT_TRUE(GetFileAttributesExW(left.c_str(), GetFileExInfoStandard, &data) &&
-              FileTimeToSystemTime(&data.ftLastWriteTime, &written));
-  EXPECT_LE(written.wYear, 1980);
+  ExpectNothingOfItsDataIn(left);
   return entries[0];
 }
 
+// A scratch folder with a marked file, in a folder of its own where one is named, and a shredder of one
+// pass of zeros whose deletion step meets the case's refusals.
+struct TRefusedShred {
+  explicit TRefusedShred(const TRefusalCase& c, const std::wstring& subfolder = {})
+      : Folder(subfolder.empty() ? Dir.Path() : Dir / subfolder), File(Folder + L"\\" + Own), Refusing(c) {
+    if (!subfolder.empty()) MakeDir(Folder);
+    Length = MakeMarkedFile(File);
+    HandledAs = ShortNameOf(File);
+    Shredder.SetIntMethod(smZeros);
+    Shredder.SetFileIo(Refusing.Io());
+  }
+  // The name sweep of the folder makes and removes files of its own, never the one left.
+  void SweepKeeps(const std::wstring& left) {
+    Shredder.SweepNames();
+    EXPECT_EQ(EntriesOf(Folder), left.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{left});
+  }
+
+  static inline const std::wstring Own = L"Quarterly report.txt";
+  ScratchDir Dir;
+  const std::wstring Folder, File;
+  int64_t Length = 0;
+  std::wstring HandledAs;  // the file's short name, under which the engine handles it
+  TRefusingIo Refusing;
+  TShredder Shredder;
+};
+
 TEST(RefusedRemoval, AFileThatTheDeletionStepLeftIsOverwrittenReportedFailedAndFoundWhereTheOutcomeSays) {
-  const std::wstring own = L"Quarterly report.txt";
   for (const TRefusalCase& c : Cases) {
     SCOPED_TRACE(c.Label);
-    ScratchDir dir;
-    const std::wstring path = dir / own;
-    const int64_t length = MakeMarkedFile(path);
-    const std::wstring handledAs = ShortNameOf(path);
-    TRefusingIo refusing(c);
-    TShredder shredder;
-    shredder.SetIntMethod(smZeros);
-    shredder.SetFileIo(refusing.Io());
-    shredder.DestroyFileOrDir(path, false, true, false);
-    const TShredOutcome outcome = shredder.Outcome();
-    EXPECT_TRUE(refusing.WroteTheFirst(length));
-    EXPECT_GE(outcome.Counts.BytesWritten, length);
-    EXPECT_EQ(shredder.LastIntShredResult(), c.Left == TLeftName::Gone ? srSuccess : srError);
-    const std::wstring left = CheckLeftFile(c, dir.Path(), own, handledAs, outcome);
-    // The name sweep of the folder makes and removes files of its own, never the one left.
-    shredder.SweepNames();
-    EXPECT_EQ(EntriesOf(dir.Path()), left.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{left});
+    TRefusedShred t(c);
+    t.Shredder.DestroyFileOrDir(t.File, false, true, false);
+    const TShredOutcome outcome = t.Shredder.Outcome();
+    EXPECT_TRUE(t.Refusing.WroteTheFirst(t.Length));
+    EXPECT_GE(outcome.Counts.BytesWritten, t.Length);
+    EXPECT_EQ(t.Shredder.LastIntShredResult(), c.Left == TLeftName::Gone ? srSuccess : srError);
+    t.SweepKeeps(CheckLeftFile(c, t.Folder, t.Own, t.HandledAs, outcome));
   }
 }
 
 TEST(RefusedRemoval, TheRunAndItsRecordSayTheSameAsTheEngine) {
-  const std::wstring own = L"Quarterly report.txt";
   for (const TRefusalCase& c : Cases) {
     SCOPED_TRACE(c.Label);
-    ScratchDir dir;
-    const std::wstring path = dir / own;
-    const int64_t length = MakeMarkedFile(path);
-    const std::wstring handledAs = ShortNameOf(path);
-    TRefusingIo refusing(c);
-    TShredder shredder;
-    shredder.SetIntMethod(smZeros);
-    shredder.SetFileIo(refusing.Io());
+    TRefusedShred t(c);
     const uint64_t start = UtcNow();
-    const TItemOutcome outcome = ShredItem(shredder, path, true);
-    const TRecordEntry entry = ShredRecordEntry(path, outcome, shredder, start);
-    EXPECT_TRUE(refusing.WroteTheFirst(length));
-    const std::wstring left = CheckLeftFile(c, dir.Path(), own, handledAs, outcome);
+    const TItemOutcome outcome = ShredItem(t.Shredder, t.File, true);
+    const TRecordEntry entry = ShredRecordEntry(t.File, outcome, t.Shredder, start);
+    EXPECT_TRUE(t.Refusing.WroteTheFirst(t.Length));
+    const std::wstring left = CheckLeftFile(c, t.Folder, t.Own, t.HandledAs, outcome);
     EXPECT_EQ(entry.Result, c.Left == TLeftName::Gone ? L"shredded" : L"failed");
     EXPECT_EQ(entry.Reason, outcome.Reason);
     EXPECT_EQ(entry.LeftAs, outcome.LeftAs);
     // The line says it as the entry does.
     const nlohmann::json line = nlohmann::json::parse(RecordLine(entry));
     EXPECT_EQ(line["result"], Narrow(entry.Result));
-    EXPECT_EQ(line["left_as"], left.empty() ? "" : Narrow(dir / left));
-    shredder.SweepNames();
-    EXPECT_EQ(EntriesOf(dir.Path()), left.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{left});
+    EXPECT_EQ(line["left_as"], left.empty() ? "" : Narrow(t.Folder + L"\\" + left));
+    t.SweepKeeps(left);
   }
 }
 
 TEST(RefusedRemoval, AFolderWithAFileThatTheDeletionStepLeftStaysUnderItsOwnName) {
   for (const TRefusalCase& c : Cases) {
     SCOPED_TRACE(c.Label);
-    ScratchDir dir;
-    const std::wstring folder = dir / L"Old reports";
-    MakeDir(folder);
-    const int64_t length = MakeMarkedFile(folder + L"\\Quarterly report.txt");
-    TRefusingIo refusing(c);
-    TShredder shredder;
-    shredder.SetIntMethod(smZeros);
-    shredder.SetFileIo(refusing.Io());
-    const TShredResult result = shredder.DestroyFileOrDir(folder, false, true, false);
-    const TShredOutcome& outcome = shredder.Outcome();
-    EXPECT_TRUE(refusing.WroteTheFirst(length));
+    TRefusedShred t(c, L"Old reports");
+    const std::wstring& folder = t.Folder;
+    const TShredResult result = t.Shredder.DestroyFileOrDir(folder, false, true, false);
+    const TShredOutcome& outcome = t.Shredder.Outcome();
+    EXPECT_TRUE(t.Refusing.WroteTheFirst(t.Length));
     if (c.Left == TLeftName::Gone) {
       EXPECT_EQ(result, srSuccess) << Narrow(outcome.Reason);
       EXPECT_EQ(outcome.Place, TItemPlace::Gone);
-      EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::wstring>{});
+      EXPECT_EQ(EntriesOf(t.Dir.Path()), std::vector<std::wstring>{});
       continue;
     }
     EXPECT_EQ(result, srError);
     EXPECT_EQ(outcome.Place, TItemPlace::OwnName);
     EXPECT_EQ(outcome.LeftAs, folder);
-    EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::wstring>{L"Old reports"});
+    EXPECT_EQ(EntriesOf(t.Dir.Path()), std::vector<std::wstring>{L"Old reports"});
     // The reason names the file in it, under the name it is there under.
     const std::vector<std::wstring> inside = EntriesOf(folder);
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_NE(outcome.Reason.find(folder + L"\\" + inside[0]), std::wstring::npos) << Narrow(outcome.Reason);
-    const std::vector<uint8_t> bytes = ReadFileBytes(folder + L"\\" + inside[0]);
-    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), Marker.begin(), Marker.end()), bytes.end());
-    shredder.SweepNames();
-    EXPECT_EQ(EntriesOf(folder), inside);
+    ExpectNothingOfItsDataIn(folder + L"\\" + inside[0]);
+    t.SweepKeeps(inside[0]);
   }
 }
 
