@@ -76,9 +76,8 @@ bool MakeRecordEntry(const std::wstring& name, bool folder) {
 TFileIo::TFileIo()
     : Write(SystemBlockWrite), Read(SystemBlockRead), ReadBack(ReadBackRegion),
       NamedStreams(ShredderSupport::SystemNamedStreams), Move(SystemMove), Remove(ShredderSupport::MarkForDeletion),
-      PartitionLength(PartitionLengthOf),
-      DeviceLength(LengthOfDevice), DriveRoot(VelDriveRoot), FreeSpace(FreeBytes), HeldInReserve(ReservedBytes),
-      WriteFiller(WriteBlock), MakeRecord(MakeRecordEntry) {}
+      PartitionLength(PartitionLengthOf), DeviceLength(LengthOfDevice), DriveRoot(VelDriveRoot), FreeSpace(FreeBytes),
+      HeldInReserve(ReservedBytes), WriteFiller(WriteBlock), MakeRecord(MakeRecordEntry) {}
 
 unsigned long SystemBlockWrite(void* file, bool, int64_t offset, const uint8_t* data, uint32_t count,
                                uint32_t& written) {
