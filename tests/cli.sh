@@ -7,8 +7,8 @@ BUILD_DIR=$1
 source "$(dirname "$0")/support/fsimage.sh"
 FAILED=0
 scratch=$BUILD_DIR/scratch/cli-test
-rm -rf "$scratch"; mkdir -p "$scratch/folder/sub"
-trap 'rm -rf "$scratch"' EXIT
+chattr -a "$scratch/held" 2>/dev/null; rm -rf "$scratch"; mkdir -p "$scratch/folder/sub"
+trap 'chattr -a "$scratch/held" 2>/dev/null; rm -rf "$scratch"' EXIT
 
 expect() {  # expect CODE TEXT ARGS...: the exit code and a piece of the output
   local code=$1 text=$2; shift 2
@@ -32,6 +32,26 @@ expect 0 "2 shredded, 0 failed" --method dod shred 'S:\cli-test\one.txt' 'S:\cli
 [ -e "$scratch/one.txt" ] && fail "one.txt is still there"
 [ -e "$scratch/folder" ] && fail "the folder is still there"
 expect 1 "failed: S:\\cli-test\\missing.txt (no such file or folder)" shred 'S:\cli-test\missing.txt'
+
+# A file in a folder that takes no renames or removals (append-only, which the host sets as root on
+# ext4): it is overwritten and emptied all the same, but it stays under its own name, and the line,
+# the exit status and the record say that it failed. Nothing at all can be removed from such a folder.
+mkdir -p "$scratch/held"
+echo secret-of-the-held-file > "$scratch/held/doc.txt"
+if chattr +a "$scratch/held" 2>/dev/null; then
+  expect 1 'failed: S:\cli-test\held\doc.txt (S:\cli-test\held\doc.txt is still there' \
+    --report 'S:\cli-test\held.jsonl' shred 'S:\cli-test\held\doc.txt'
+  chattr -a "$scratch/held"
+  # Beside it, only the name sweep's files, which the folder keeps as it keeps the file.
+  [ -e "$scratch/held/doc.txt" ] && [ -z "$(ls "$scratch/held" | grep -v -x -e doc.txt -e '!\?~STUsweep.*')" ] ||
+    fail "the held file is not alone under its own name: $(ls "$scratch/held")"
+  grep -q secret-of-the-held-file "$scratch/held/doc.txt" && fail "the held file was not overwritten"
+  grep -q '"result":"failed".*"left_as":"S:\\\\cli-test\\\\held\\\\doc.txt"' "$scratch/held.jsonl" ||
+    fail "the record of the held file: $(cat "$scratch/held.jsonl")"
+  rm -rf "$scratch/held"
+else
+  echo "note: the scratch drive takes no append-only folder (chattr +a needs root and ext4): that case did not run"
+fi
 
 # One file named in several forms (case, '/', \\?\, the same folder through drive Z:, which Wine maps
 # to the host's root) is shredded once; each other form is said to be that file, and so is a folder.
