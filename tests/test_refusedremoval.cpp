@@ -29,11 +29,11 @@ const std::string Marker = "BRISAN-REFUSED-MARKER";
 
 // The name that the deletion step left the file under, as the case expects it.
 enum class TLeftName {
-  Gone,        // the removal went through: nothing is left
-  Own,         // its own name: every rename was refused
-  Random,      // the random name of its shape, where the move to the long name was refused
-  Long,        // the long name of a's, where the move to a one-letter name was refused
-  OneLetter,   // "a", the end of the renames
+  Gone,       // the removal went through: nothing is left
+  Own,        // its own name: every rename was refused
+  Random,     // the random name of its shape, where the move to the long name was refused
+  Long,       // the long name of a's, where the move to a one-letter name was refused
+  OneLetter,  // "a", the end of the renames
 };
 
 struct TRefusalCase {
