@@ -19,6 +19,7 @@
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
+#include "engine/OperationContext.h"
 #include "engine/Removal.h"
 #include "engine/Shredder.h"
 #include "util/ItemPath.h"
@@ -314,45 +315,46 @@ int64_t NameSweepFileCount(int64_t names) { return std::max(names, EntriesPerInd
 
 int64_t NameSweepFilesInFolder(int64_t names) { return std::max(names / NamesPerEntry, EntriesPerIndexBlock); }
 
-TShredder::TFolderToSweep& TShredder::NotedToSweep(const std::wstring& folder) {
-  const auto [noted, added] = FFoldersToSweep.try_emplace(SweepKey(folder));
+TNameSweep::TFolderToSweep& TNameSweep::Noted(const std::wstring& folder) {
+  const auto [noted, added] = FFolders.try_emplace(SweepKey(folder));
   if (added) noted->second.Identity = FileIdentityOf(noted->first);
   return noted->second;
 }
 
-void TShredder::NoteFolderToSweep(const std::wstring& folder, int64_t names) {
-  if (!FNameSweep || folder.empty()) return;
-  TFolderToSweep& noted = NotedToSweep(folder);
+void TNameSweep::NoteFolder(const std::wstring& folder, int64_t names) {
+  if (!FOn || folder.empty()) return;
+  TFolderToSweep& noted = Noted(folder);
   noted.InIndex += names;
   noted.Records += names;
 }
 
-void TShredder::NoteNameToSweep(const std::wstring& folder, const std::wstring& name) {
-  if (!FNameSweep || folder.empty()) return;
-  TFolderToSweep& noted = NotedToSweep(folder);
+void TNameSweep::NoteName(const std::wstring& folder, const std::wstring& name) {
+  if (!FOn || folder.empty()) return;
+  TFolderToSweep& noted = Noted(folder);
   ++noted.InIndex;
   ++noted.Records;
   noted.Destroyed.push_back(name);
 }
 
-void TShredder::SweepBeforeRemoval(const std::wstring& folder) {
-  if (!FNameSweep) return;
+void TNameSweep::SweepBeforeRemoval(const TOperationContext& context, const std::wstring& folder) {
+  if (!FOn) return;
   // The folder may have been noted under other forms of its name, and under the name it had before
   // the deletion step renamed it.
   const TFileIdentity identity = FileIdentityOf(folder);
   int64_t names = 0;
   std::vector<std::wstring> destroyed;
-  for (auto& [key, noted] : FFoldersToSweep) {
+  for (auto& [key, noted] : FFolders) {
     if (!noted.Identity.SameFile(identity)) continue;
     names += std::exchange(noted.InIndex, 0);
     for (std::wstring& name : std::exchange(noted.Destroyed, {})) destroyed.push_back(std::move(name));
   }
   if (names == 0) return;
   const int64_t count = NameSweepFilesInFolder(names);
-  if (SweepFolder(SweepKey(folder), count, count, destroyed, FSweptBeforeRemoval.Warnings)) ++FSweptBeforeRemoval.Swept;
+  if (SweepFolder(context, SweepKey(folder), count, count, destroyed, FSweptBeforeRemoval.Warnings))
+    ++FSweptBeforeRemoval.Swept;
 }
 
-TShredder::TNameSweepResult TShredder::SweepNames() {
+TNameSweepResult TNameSweep::Sweep(const TOperationContext& context) {
   // Each folder that is still there, with the names of its own and of the gone folders below it. One
   // folder may have been noted under its long and its short name: the file system's identity tells.
   // Destroyed names count only in the folder whose index held them.
@@ -364,7 +366,7 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
     std::vector<std::wstring> Destroyed;
   };
   std::vector<TSweep> sweeps;
-  for (auto& [noted, names] : std::exchange(FFoldersToSweep, {})) {
+  for (auto& [noted, names] : std::exchange(FFolders, {})) {
     std::wstring folder = noted;
     while (!folder.empty() && !VelDirExists(folder)) folder = ParentOf(folder);
     if (folder.empty()) continue;
@@ -386,16 +388,17 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
   TNameSweepResult result = std::exchange(FSweptBeforeRemoval, {});
   for (const TSweep& sweep : sweeps) {
     const int64_t count = NameSweepFileCount(sweep.Records);
-    if (SweepFolder(sweep.Folder, count, std::min(count, NameSweepFilesInFolder(sweep.InIndex)), sweep.Destroyed,
+    if (SweepFolder(context, sweep.Folder, count, std::min(count, NameSweepFilesInFolder(sweep.InIndex)), sweep.Destroyed,
                     result.Warnings))
       ++result.Swept;
-    Pump();
+    context.Pump();
   }
   return result;
 }
 
-bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder,
-                            const std::vector<std::wstring>& destroyed, std::vector<std::wstring>& warnings) {
+bool TNameSweep::SweepFolder(const TOperationContext& context, const std::wstring& folder, int64_t count,
+                             int64_t inFolder, const std::vector<std::wstring>& destroyed,
+                             std::vector<std::wstring>& warnings) {
   // First the files beside the destroyed names, then as many more of the folder's own as the room of
   // the names asks for (they sort after its entries), then those that only take freed records.
   // On a FAT drive, last of the folder's own, those sized to the destroyed names.
@@ -442,7 +445,7 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
     }
     files.push_back(std::move(file));
     attempts = 0;
-    if (files.size() % FilesPerPump == 0) Pump();
+    if (files.size() % FilesPerPump == 0) context.Pump();
   }
   const size_t made = files.size();
   files.clear();
@@ -466,4 +469,19 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
     return false;
   }
   return true;
+}
+
+void TShredder::NoteFolderToSweep(const std::wstring& folder, int64_t names) { FNameSweep.NoteFolder(folder, names); }
+
+void TShredder::NoteNameToSweep(const std::wstring& folder, const std::wstring& name) { FNameSweep.NoteName(folder, name); }
+
+void TShredder::SweepBeforeRemoval(const std::wstring& folder) {
+  FNameSweep.SweepBeforeRemoval(TOperationContext(*this), folder);
+}
+
+TShredder::TNameSweepResult TShredder::SweepNames() {
+  TOperationScope operation(*this);
+  FOutcome.Sweep = FNameSweep.Sweep(TOperationContext(*this));
+  operation.Ends(srSuccess);
+  return FOutcome.Sweep;
 }

@@ -134,19 +134,7 @@ std::wstring TShredder::ShortFormOf(const std::wstring& path) {
 
 TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::wstring& failureText,
                                  const std::wstring& path) {
-  try {
-    return step() ? srSuccess : srError;
-  } catch (const EUserCancel& e) {
-    FOutcome.Reason = e.Message();
-    return srUserCancel;
-  } catch (const std::exception& e) {
-    // Anything else (a host's handler that threw, no memory for a block) left the work unfinished:
-    // that is an error, not a cancel.
-    FOutcome.NoteFailure(failureText, path, ExceptionText(e));
-  } catch (...) {
-    FOutcome.NoteFailure(failureText, path);
-  }
-  return srError;
+  return FOutcome.Guarded(step, failureText, path);
 }
 
 // The open item and the bytes that each pass writes; no file for a link, which holds no data of its own.

@@ -1,6 +1,9 @@
-// The failure texts of an operation's outcome.
+// The failure texts of an operation's outcome, and the guard of its steps.
 #include "engine/ShredOutcome.h"
 
+#include <exception>
+
+#include "base/Exception.h"
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
@@ -13,4 +16,21 @@ void TShredOutcome::NoteFailure(const std::wstring& text, const std::wstring& pa
 
 void TShredOutcome::NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error) {
   NoteFailure(text, path, ShredderSupport::SystemErrorText(error));
+}
+
+TShredResult TShredOutcome::Guarded(const std::function<bool()>& step, const std::wstring& failureText,
+                                    const std::wstring& path) {
+  try {
+    return step() ? srSuccess : srError;
+  } catch (const EUserCancel& e) {
+    Reason = e.Message();
+    return srUserCancel;
+  } catch (const std::exception& e) {
+    // Anything else (a host's handler that threw, no memory for a block) left the work unfinished:
+    // that is an error, not a cancel.
+    NoteFailure(failureText, path, ExceptionText(e));
+  } catch (...) {
+    NoteFailure(failureText, path);
+  }
+  return srError;
 }

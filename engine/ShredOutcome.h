@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ struct TRegistryCounts {
   }
 };
 
+// What a name sweep did: how many folders it swept, and for each folder it could not sweep, why.
+struct TNameSweepResult {
+  int32_t Swept = 0;
+  std::vector<std::wstring> Warnings;
+};
+
 // The outcome of a public operation, from its start to its end, with the operations it called.
 struct TShredOutcome {
   // srSuccess when everything was done, srError when something failed (also while it runs, and when
@@ -64,11 +71,20 @@ struct TShredOutcome {
   // What was found but left alone, one text each; see TShredder::LeftAlone.
   std::vector<std::wstring> Warnings;
   TRegistryCounts Registry;
+  // Bytes of free space that the file system held back from a free-space run (and from every other
+  // program), which therefore could not be overwritten; 0 after a failure.
+  int64_t Reserve = 0;
+  // What the name sweep did (see TShredder::SweepNames).
+  TNameSweepResult Sweep;
 
   // Records why the operation failed: the text (translated, "%1" the path), then the reason given, or
   // the system's text of the error code.
   void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
   void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
+  // Runs a step of the operation: srSuccess or srError as it says (it notes its own failures),
+  // srUserCancel for the user's cancel, srError with the failure text ("%1" the path) and the
+  // exception's message for any other exception, foreign ones included.
+  TShredResult Guarded(const std::function<bool()>& step, const std::wstring& failureText, const std::wstring& path);
 
   // Whether every item overwrite went through and was read back as written (and there was one).
   bool Verified() const { return Counts.Verified > 0 && Counts.Unverified == 0; }

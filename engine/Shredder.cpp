@@ -155,6 +155,7 @@ TShredResult TShredder::OverwriteAllFileSlacks(wchar_t driveLetter, bool silent)
 TShredResult TShredder::TakeOutcome(const TShredOutcome& done) {
   FOutcome.Reason = done.Reason;
   FOutcome.Warnings = done.Warnings;
+  FOutcome.Reserve = done.Reserve;
   return done.Result;
 }
 
