@@ -250,9 +250,9 @@ bool TFreeSpaceWipe::FillAndOverwrite(bool silent) {
   FBlankBlock.BLANK_FREESPACE_BLOCK.assign(std::max(settings.IntFreeSpcFileCreationBlkSize, 0), 0);
   const int64_t freeSpace = FContext.FileIo().FreeSpace(FRoot);
   FFreeAtStart = freeSpace;
-  const std::unique_ptr<IShredProgress> dialog = FContext.ShowProgress(
-      silent, TProgressKind::FreeSpace,
-      VelFillPlaceholders(VelTranslateText(L"Shredding free space on drive %1:"), {std::wstring(1, FLetter)}), freeSpace);
+  const std::wstring title =
+      VelFillPlaceholders(VelTranslateText(L"Shredding free space on drive %1:"), {std::wstring(1, FLetter)});
+  const std::unique_ptr<IShredProgress> dialog = FContext.ShowProgress(silent, TProgressKind::FreeSpace, title, freeSpace);
   FDialog = dialog.get();
   // Two rounds. While the first round's fillers grow, the file system keeps its records of them in
   // blocks of the free space, which it may write only to its journal before the fillers go; freed
@@ -264,6 +264,9 @@ bool TFreeSpaceWipe::FillAndOverwrite(bool silent) {
   if (!Fill(FreeSpaceFillerSize(freeSpace, settings.IntFreeSpcSmartFileSize, settings.IntFreeSpcFileSize))) return false;
   FOutcome.Reserve = FContext.FileIo().HeldInReserve(FRoot);
   if (!RemoveFillers() || !Fill(0)) return false;
+  // The deleted files' names, while the drive is full: no folder can grow, so the sweep's files take
+  // only the freed slots and index room; before the record tree, which leaves no record for a file.
+  FContext.SweepFreedNames(FRoot, FFolder, FDialog, title, FUserCancelled);
   TakeFreeRecords();
   return true;
 }

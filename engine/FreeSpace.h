@@ -43,8 +43,8 @@ private:
   // The start of the run: no other run on the drive, leftovers of crashed runs removed, the run's
   // folder made and its lock taken; false (with the reason noted) when it cannot start.
   bool Open();
-  // The two rounds of fillers and the record tree, with the progress shown unless silent; false when
-  // a step failed. Throws the user's cancel.
+  // The two rounds of fillers, the sweep of the deleted files' names and the record tree, with the
+  // progress shown unless silent; false when a step failed. Throws the user's cancel.
   bool FillAndOverwrite(bool silent);
   // Removes everything the run made, its folder last; after a fill that went through (`filled`), the
   // rest of the owner mark's cluster is overwritten first. False (with the reason noted) when

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Progress.h"
 #include "engine/EngineSupport.h"
 #include "engine/ShredOutcome.h"
 
@@ -66,6 +67,12 @@ public:
   // Sweeps every folder noted since the last sweep (see TShredder::SweepNames) and forgets them; with
   // what the sweeps before removal did since then.
   TNameSweepResult Sweep(const TOperationContext& context);
+  // While a free-space run holds the drive full, sweeps the freed name slots of every folder of the
+  // drive below root that it can open but skip (the run's folder), showing "names: folder K of N" after
+  // the title; what it did, and the folders it could not open, go to the next Sweep. A cancel stops it
+  // once the current folder is done.
+  void SweepFreedNames(const TOperationContext& context, const std::wstring& root, const std::wstring& skip,
+                       IShredProgress* dialog, const std::wstring& title, bool& userCancelled);
 
 private:
   // What is noted for the sweep of one folder.
@@ -80,8 +87,11 @@ private:
   // Sweeps one folder (with its trailing backslash) with `count` files, of which `inFolder` go into the
   // folder itself, some beside each of the destroyed names; false with the warning when it could not
   // be swept in full. Its warnings (also for entries of the sweep's names that it left alone) are added.
+  // driveFull: the drive has no room left and the destroyed names are not known (the deleted files'
+  // names of a free-space run): a file after every entry, then files until the folder refuses more.
   bool SweepFolder(const TOperationContext& context, const std::wstring& folder, int64_t count, int64_t inFolder,
-                   const std::vector<std::wstring>& destroyed, std::vector<std::wstring>& warnings);
+                   const std::vector<std::wstring>& destroyed, std::vector<std::wstring>& warnings,
+                   bool driveFull = false);
 
   bool FOn = true;
   std::map<std::wstring, TFolderToSweep> FFolders;  // by folder (\\?\ form, trailing backslash)

@@ -76,6 +76,11 @@ public:
   TShredOutcome DeleteItem(const std::wstring& name) const {
     return StepOutcome(FShredder.DeleteFileOrDir(name));
   }
+  // The shredder's sweep of the deleted files' names on a full drive (see TNameSweep::SweepFreedNames).
+  void SweepFreedNames(const std::wstring& root, const std::wstring& skip, IShredProgress* dialog,
+                       const std::wstring& title, bool& userCancelled) const {
+    FShredder.FNameSweep.SweepFreedNames(*this, root, skip, dialog, title, userCancelled);
+  }
   // The shredder's outcome as a step of the operation left it, with the step's result.
   TShredOutcome StepOutcome(TShredResult result) const {
     TShredOutcome done = FShredder.FOutcome;

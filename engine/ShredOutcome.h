@@ -56,6 +56,8 @@ struct TRegistryCounts {
 struct TNameSweepResult {
   int32_t Swept = 0;
   std::vector<std::wstring> Warnings;
+  // The folders that a free-space run could not open to sweep their freed names.
+  std::vector<std::wstring> Unreached;
 };
 
 // The outcome of a public operation, from its start to its end, with the operations it called.
