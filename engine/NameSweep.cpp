@@ -248,18 +248,22 @@ bool BootSectorSaysExFat(const std::wstring& folder) {
   return std::string(sector.data() + 3, 8) == "EXFAT   ";
 }
 
-// Whether the folder lies on a drive of the FAT family. There a freed name keeps its directory slots
-// (the long name's pieces, and the short name less its first letter) until a new name is put there,
-// and a new name goes into the first run of free slots long enough for it: longer names pass the
-// gaps that short names left.
-bool OnFatDrive(const std::wstring& folder) {
+// How a folder's drive keeps its entries. On FAT and exFAT a freed name keeps its directory slots (on
+// FAT the long name's pieces and the short name less its first letter, on exFAT the name's entries)
+// until a new name is put there, in no order, and a new name goes into the first run of free slots
+// long enough for it: longer names pass the gaps that short names left. FAT's smallest name takes one
+// slot; exFAT's takes three (a file, a stream and a name entry), one more for each 15 characters.
+enum class TFolderFormat : uint8_t { Index, Fat, ExFat };
+
+TFolderFormat FolderFormatOf(const std::wstring& folder) {
   const TFileHandle handle(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   wchar_t system[MAX_PATH + 1] = {};
   if (!handle || !GetVolumeInformationByHandleW(handle.Get(), nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1))
-    return false;
-  if (_wcsnicmp(system, L"FAT", 3) == 0 || _wcsicmp(system, L"exFAT") == 0) return true;
-  return _wcsicmp(system, L"NTFS") == 0 && BootSectorSaysExFat(folder);
+    return TFolderFormat::Index;
+  if (_wcsicmp(system, L"exFAT") == 0) return TFolderFormat::ExFat;
+  if (_wcsnicmp(system, L"FAT", 3) == 0) return TFolderFormat::Fat;
+  return _wcsicmp(system, L"NTFS") == 0 && BootSectorSaysExFat(folder) ? TFolderFormat::ExFat : TFolderFormat::Index;
 }
 
 // The name of a sweep file of a single FAT directory slot.
@@ -300,17 +304,17 @@ bool RefusedForRoom(DWORD error) { return error == ERROR_DISK_FULL || error == E
 
 // The lengths of the files that fill a folder's freed slots on a full drive, round by round (0: a file
 // of a single FAT slot). A new name goes into the first run of free slots that is long enough for it,
-// so one round of single slots fills every freed slot of a FAT folder. Where the drive does not say
-// that it is FAT (Wine calls an exFAT drive NTFS), a name takes a file entry, a stream entry and one
-// entry for each 15 characters: names of 1, 2 and 3 such entries (of 12, 30 and 45 characters), the
-// longest first, fill the runs that one length alone would leave a piece of at their end.
-std::vector<std::vector<size_t>> FreedSlotRounds(bool fat) {
-  if (fat) return {{0}};
+// so one round of single slots fills every freed slot of a FAT folder. Elsewhere (exFAT) a name takes
+// a file entry, a stream entry and one entry for each 15 characters: names of 1, 2 and 3 such entries
+// (of 12, 30 and 45 characters), the longest first, fill the runs that one length alone would leave a
+// piece of at their end.
+std::vector<std::vector<size_t>> FreedSlotRounds(TFolderFormat format) {
+  if (format == TFolderFormat::Fat) return {{0}};
   return {{0}, {30, 0}, {45, 30, 0}};
 }
 
 // What bounds the files of each length that a folder of a full drive is given: the folder itself. A
-// FAT folder holds at most 65,536 directory slots; elsewhere a folder gets at most two for each of
+// FAT folder holds at most 65,536 directory slots (an exFAT folder is held to as many); elsewhere a folder gets at most two for each of
 // its entries and 16 more (an entry's freed neighbours in the index, and the room of a block that
 // holds few). A full drive refuses the next file well before either.
 constexpr int64_t MostFatSlots = 65536;
@@ -515,13 +519,14 @@ bool TNameSweep::SweepFolder(const TOperationContext& context, const std::wstrin
   // First the files beside the destroyed names, then as many more of the folder's own as the room of
   // the names asks for (they sort after its entries), then those that only take freed records.
   // On a FAT drive, last of the folder's own, those sized to the destroyed names. On a full drive,
-  // where the names are not known, a file after every entry of the index (FAT keeps no order), then
+  // where the names are not known, a file after every entry of the index (FAT and exFAT keep no order), then
   // the rounds that fill the freed slots.
-  const bool fat = OnFatDrive(folder);
+  const TFolderFormat format = FolderFormatOf(folder);
+  const bool slots = format != TFolderFormat::Index;
   const std::vector<std::wstring> leads =
-      driveFull && fat ? std::vector<std::wstring>() : SweepLeads(folder, destroyed, driveFull);
+      driveFull && slots ? std::vector<std::wstring>() : SweepLeads(folder, destroyed, driveFull);
   const size_t longest = LongNameLength(folder);
-  const std::vector<size_t> fitted = fat && !driveFull ? FittedLengths(destroyed, longest) : std::vector<size_t>();
+  const std::vector<size_t> fitted = slots && !driveFull ? FittedLengths(destroyed, longest) : std::vector<size_t>();
   inFolder = std::max(inFolder, static_cast<int64_t>(leads.size())) + static_cast<int64_t>(fitted.size());
   const size_t fittedFrom = static_cast<size_t>(inFolder) - fitted.size();
   count = std::max(count, inFolder);
@@ -569,8 +574,8 @@ bool TNameSweep::SweepFolder(const TOperationContext& context, const std::wstrin
   const bool refusedForRoom = driveFull && RefusedForRoom(error);
   bool filled = true;
   if (driveFull) {
-    const int64_t most = fat ? MostFatSlots : FreedFilesPerEntry * static_cast<int64_t>(leads.size()) + FreedFilesAtLeast;
-    for (const std::vector<size_t>& round : FreedSlotRounds(fat)) {
+    const int64_t most = slots ? MostFatSlots : FreedFilesPerEntry * static_cast<int64_t>(leads.size()) + FreedFilesAtLeast;
+    for (const std::vector<size_t>& round : FreedSlotRounds(format)) {
       filled = FillFreedSlots(folder, round, most, files, error);
       files.clear();
       if (!filled) break;
