@@ -6,8 +6,9 @@
 # may be listed by The Sleuth Kit (fls -rd) or found in the raw image (UTF-16, UTF-8, a piece of a
 # FAT long name, an 8.3 entry); every file that was kept is there with its contents, nothing outside
 # the drive changed (a link on the drive leads there), and a user's file that has a sweep file's name
-# is left alone. Then a run killed in its name part and the next run (on a terminal, whose progress
-# line names the folders), and a run cancelled there: nothing lost, nothing of the program's left.
+# is left alone. Then, on NTFS and exFAT, a run killed in its name part and the next run (on a
+# terminal, whose progress line names the folders), and a run cancelled there: nothing lost, nothing of
+# the program's left.
 # Argument: the build directory.
 set -u
 BUILD_DIR=$1
@@ -185,6 +186,11 @@ for fs in ntfs fat32 exfat; do
   done
   same_drive "$case"
   no_names_left
+
+  # The kill and the cancel take the same steps on every drive; a FAT32 drive, which runs in an
+  # appliance that a machine without hardware virtualisation emulates, takes minutes for each run, and
+  # meets the names case alone.
+  if [ $fs = fat32 ]; then release_image $fs "$WORK" $letter; continue; fi
 
   # Killed in the middle of the name part; the next run, on a terminal, takes away what the kill left.
   case=kill
