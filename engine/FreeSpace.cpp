@@ -15,8 +15,10 @@
 #include "base/Handles.h"
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
+#include "engine/DeletionStep.h"
 #include "engine/EngineSupport.h"
 #include "engine/ItemDestruction.h"
+#include "engine/ItemOverwrite.h"
 #include "engine/OperationContext.h"
 #include "engine/Removal.h"
 #include "engine/RunFolder.h"
@@ -146,7 +148,12 @@ bool TFreeSpaceWipe::Fill(int64_t fillerSize) {
     // cluster, so that they need no room that is not there.
     if (refused && made % cluster != 0 && !CutToWholeClusters(name, made - made % cluster)) return false;
     CheckForUserCancel();
-    const TShredOutcome overwritten = FContext.OverwriteFiller(name, FDialog);
+    // Whole, with no progress of its own but the run's, and kept for the run to remove.
+    const TItemPath filler = TItemPath::Of(name);
+    const TShredOutcome overwritten =
+        TItemOverwrite(FContext).Run(filler, filler.Long, ShredWholeItem, ShowNothing, FDialog, KeepAfterOverwrite);
+    FOutcome.Counts += overwritten.Counts;
+    FOutcome.LastOverwrite = overwritten.LastOverwrite;
     if (overwritten.Result == srUserCancel) throw EUserCancel();
     if (overwritten.Result == srError) {
       FOutcome.Reason = overwritten.Reason;
@@ -208,7 +215,7 @@ bool TFreeSpaceWipe::RemoveFillers() {
   std::wstring firstReason;
   for (const std::wstring& filler : FFillers) {
     if (GetFileAttributesW(filler.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // never made
-    const TShredOutcome deleted = FContext.DeleteItem(filler);
+    const TShredOutcome deleted = TDeletionStep(FContext).Run(ItemLongForm(filler));
     if (deleted.Result != srSuccess) {
       if (removed) firstReason = deleted.Reason;
       removed = false;

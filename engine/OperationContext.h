@@ -92,25 +92,10 @@ public:
   }
   void SweepBeforeRemoval(const std::wstring& folder) const { FShredder.SweepBeforeRemoval(folder); }
   // The free-space run and the name sweep
-  // The shredder's item overwrite of a free-space filler: whole, with no progress of its own but the
-  // run's, and kept for the run to remove; the shredder's outcome as it left it, with the result.
-  TShredOutcome OverwriteFiller(const std::wstring& filler, IShredProgress* progressDlg) const {
-    return StepOutcome(FShredder.OverwriteItem(filler, ShredWholeItem, ShowNothing, progressDlg, KeepAfterOverwrite));
-  }
-  // The shredder's deletion step (see TShredder::DeleteFileOrDir) as a step of the operation, likewise.
-  TShredOutcome DeleteItem(const std::wstring& name) const {
-    return StepOutcome(FShredder.DeleteFileOrDir(name));
-  }
   // The shredder's sweep of the deleted files' names on a full drive (see TNameSweep::SweepFreedNames).
   void SweepFreedNames(const std::wstring& root, const std::wstring& skip, IShredProgress* dialog,
                        const std::wstring& title, bool& userCancelled) const {
     FShredder.FNameSweep.SweepFreedNames(*this, root, skip, dialog, title, userCancelled);
-  }
-  // The shredder's outcome as a step of the operation left it, with the step's result.
-  TShredOutcome StepOutcome(TShredResult result) const {
-    TShredOutcome done = FShredder.FOutcome;
-    done.Result = result;
-    return done;
   }
 
 private:
