@@ -69,15 +69,26 @@ int Slack(TShredder& shredder, const TCliOptions& options) {
 }
 
 // Says how the name sweep went: a folder that could not be swept is a warning, not a failure of the
-// command.
+// command; so are the folders that a free-space run could not open to sweep the deleted files' names,
+// which are named.
 void PrintSweep(const TShredder::TNameSweepResult& sweep) {
   for (const std::wstring& warning : sweep.Warnings) PrintLine(L"warning: " + warning);
+  if (!sweep.Unreached.empty()) {
+    std::wstring folders;
+    for (const std::wstring& folder : sweep.Unreached) folders += (folders.empty() ? L"" : L", ") + folder;
+    PrintLine(L"warning: " + std::to_wstring(sweep.Unreached.size()) +
+              L" folders could not be opened, and the names of files deleted there were not swept: " + folders);
+  }
   PrintLine(L"names swept in " + std::to_wstring(sweep.Swept) + L" folders");
 }
 
-// Sweeps the names out of the folders that the command noted, and says how that went.
-void SweepNames(TShredder& shredder) {
-  if (shredder.NameSweep()) PrintSweep(shredder.SweepNames());
+// Sweeps the names out of the folders that the command noted, and says how that went. False when a
+// free-space run could not open every folder of the drive to sweep the deleted files' names.
+bool SweepNames(TShredder& shredder) {
+  if (!shredder.NameSweep()) return true;
+  const TShredder::TNameSweepResult sweep = shredder.SweepNames();
+  PrintSweep(sweep);
+  return sweep.Unreached.empty();
 }
 
 // Notes the root of the drive ("X:") for the name sweep after a command on the whole drive.
@@ -202,7 +213,10 @@ int FreeSpace(TShredder& shredder, const TCliOptions& options) {
                           reserve > 0 ? drive + L" (" + TShredder::FreeSpaceReserveText(reserve) + L")" : drive);
   PrintWarnings(shredder);
   NoteRootToSweep(shredder, drive);
-  SweepNames(shredder);
+  if (!SweepNames(shredder) && code == ecAllDone) {
+    PrintLine(L"failed: " + drive + L" (not every folder could be reached to sweep the deleted files' names)");
+    return ecFailed;
+  }
   return code;
 }
 

@@ -62,7 +62,10 @@ const wchar_t CliHelpText[] =
     L"and drive-slack the drive's root) is swept: empty files of long meaningless names are made there\n"
     L"and deleted, so that the file system's unused index room and freed file records lose the names\n"
     L"of what was destroyed. The summary then says \"names swept in N folders\"; a folder that cannot\n"
-    L"be swept is a warning with the reason, not a failure.\n"
+    L"be swept is a warning with the reason, not a failure. free-space also sweeps every folder of the\n"
+    L"drive that it can open, while the drive is full, for the names of files deleted there; a folder\n"
+    L"that cannot be opened is named in a warning, and the command then exits 1. --no-name-sweep\n"
+    L"leaves that out too.\n"
     L"Ctrl+C cancels at the engine's next check; no further item is started.\n"
     L"\n"
     L"Exit status: 0 everything was done, 1 something failed, 2 usage error, 3 cancelled.\n";

@@ -49,8 +49,12 @@ public:
   TProgressLine(const TProgressLine&) = delete;
   TProgressLine& operator=(const TProgressLine&) = delete;
 
-  // Shown with the next position, which follows a new title (a pass starts at 0).
-  void SetProgressTitle(const std::wstring& title) override { FTitle = title; }
+  // Shown with the next position, which follows a new title (a pass starts at 0); a title that
+  // changed is drawn whenever the last drawing was, so that no step of a run goes unnamed.
+  void SetProgressTitle(const std::wstring& title) override {
+    FTitleChanged = FTitleChanged || title != FTitle;
+    FTitle = title;
+  }
   void SetProgressBounds(int64_t min, int64_t max) override {
     FMin = min;
     FMax = max;
@@ -71,8 +75,9 @@ private:
   }
   void Draw() {
     const ULONGLONG now = GetTickCount64();
-    if (FDrawnLength > 0 && now - FLastDraw < RedrawMilliseconds) return;
+    if (FDrawnLength > 0 && !FTitleChanged && now - FLastDraw < RedrawMilliseconds) return;
     FLastDraw = now;
+    FTitleChanged = false;
     const double seconds = static_cast<double>(now - FStart) / 1000.0;
     const std::wstring text = ProgressLineText(FTitle, FKind, FPosition - FStartPosition, FMax - FStartPosition,
                                                seconds, LineWidth);
@@ -91,6 +96,7 @@ private:
   ULONGLONG FStart = GetTickCount64();
   ULONGLONG FLastDraw = 0;
   size_t FDrawnLength = 0;
+  bool FTitleChanged = false;
 };
 
 }  // namespace

@@ -262,8 +262,7 @@ TShredOutcome TItemOverwrite::Run(const TItemPath& item, const std::wstring& han
   const std::wstring& itemname = handledAs;
   // The file stays open from the first pass to its deletion.
   TOverwriteTarget target;
-  const TShredResult overwritten = GuardedStep(
-      FOutcome,
+  const TShredResult overwritten = FOutcome.Guarded(
       [&] {
         const std::unique_ptr<IShredProgress> ownDlg = FContext.ShowProgress(silent, TProgressKind::Item, {}, 0);
         return OpenForOverwrite(itemname, quickShred, !overwriteOnly, target)

@@ -19,6 +19,7 @@
 #include "base/VelGeneral.h"
 #include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
+#include "engine/OperationContext.h"
 #include "engine/Removal.h"
 #include "engine/Shredder.h"
 #include "util/ItemPath.h"
@@ -193,11 +194,13 @@ std::vector<std::wstring> EntryNamesOf(const std::wstring& folder) {
 // index where such a name lay or where a copy of it may lie: after the name of the entry before it,
 // and after each of the entries about one index block before that (a block that fills up moves its
 // upper half into a new block and keeps a copy of it). Only the folder's own entries are led by; "!"
-// sorts before them.
-std::vector<std::wstring> SweepLeads(const std::wstring& folder, const std::vector<std::wstring>& destroyed) {
-  if (destroyed.empty()) return {};
+// sorts before them. With everyPlace (the destroyed names are not known), after every entry of the folder.
+std::vector<std::wstring> SweepLeads(const std::wstring& folder, const std::vector<std::wstring>& destroyed, bool everyPlace) {
+  if (destroyed.empty() && !everyPlace) return {};
   std::vector<std::wstring> entries = EntryNamesOf(folder);
-  std::erase_if(entries, [](const std::wstring& name) { return IsNameSweepFileName(name) || IsNameSweepFolderName(name); });
+  std::erase_if(entries, [](const std::wstring& name) {
+    return name == L"." || name == L".." || IsNameSweepFileName(name) || IsNameSweepFolderName(name);
+  });
   size_t characters = 0;
   for (const std::wstring& name : entries) characters += name.size();
   // The order of the index: the names' capitals, character by character.
@@ -212,6 +215,8 @@ std::vector<std::wstring> SweepLeads(const std::wstring& folder, const std::vect
   const size_t entryBytes = IndexEntryBytes + 2 * (entries.empty() ? 0 : characters / entries.size());
   const size_t reach = IndexBlockBytes / entryBytes;
   std::set<size_t> places;  // after order[place - 1]; 0 before the first
+  if (everyPlace)
+    for (size_t place = 0; place <= order.size(); ++place) places.insert(place);
   for (const std::wstring& name : destroyed) {
     const auto after = std::lower_bound(order.begin(), order.end(), capitals(name),
                                         [](const auto& entry, const std::wstring& key) { return entry.first < key; });
@@ -243,18 +248,22 @@ bool BootSectorSaysExFat(const std::wstring& folder) {
   return std::string(sector.data() + 3, 8) == "EXFAT   ";
 }
 
-// Whether the folder lies on a drive of the FAT family. There a freed name keeps its directory slots
-// (the long name's pieces, and the short name less its first letter) until a new name is put there,
-// and a new name goes into the first run of free slots long enough for it: longer names pass the
-// gaps that short names left.
-bool OnFatDrive(const std::wstring& folder) {
+// How a folder's drive keeps its entries. On FAT and exFAT a freed name keeps its directory slots (on
+// FAT the long name's pieces and the short name less its first letter, on exFAT the name's entries)
+// until a new name is put there, in no order, and a new name goes into the first run of free slots
+// long enough for it: longer names pass the gaps that short names left. FAT's smallest name takes one
+// slot; exFAT's takes three (a file, a stream and a name entry), one more for each 15 characters.
+enum class TFolderFormat : uint8_t { Index, Fat, ExFat };
+
+TFolderFormat FolderFormatOf(const std::wstring& folder) {
   const TFileHandle handle(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   wchar_t system[MAX_PATH + 1] = {};
   if (!handle || !GetVolumeInformationByHandleW(handle.Get(), nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1))
-    return false;
-  if (_wcsnicmp(system, L"FAT", 3) == 0 || _wcsicmp(system, L"exFAT") == 0) return true;
-  return _wcsicmp(system, L"NTFS") == 0 && BootSectorSaysExFat(folder);
+    return TFolderFormat::Index;
+  if (_wcsicmp(system, L"exFAT") == 0) return TFolderFormat::ExFat;
+  if (_wcsnicmp(system, L"FAT", 3) == 0) return TFolderFormat::Fat;
+  return _wcsicmp(system, L"NTFS") == 0 && BootSectorSaysExFat(folder) ? TFolderFormat::ExFat : TFolderFormat::Index;
 }
 
 // The name of a sweep file of a single FAT directory slot.
@@ -287,6 +296,94 @@ std::vector<size_t> FittedLengths(const std::vector<std::wstring>& destroyed, si
   std::sort(lengths.rbegin(), lengths.rend());
   lengths.resize(destroyed.size() * (1 + SlotFilesPerName), 0);
   return lengths;
+}
+
+// Whether a file was refused for want of room: on a full drive, a folder that has no freed slot or
+// index room left (it cannot grow).
+bool RefusedForRoom(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
+// The lengths of the files that fill a folder's freed slots on a full drive, round by round (0: a file
+// of a single FAT slot). A new name goes into the first run of free slots that is long enough for it,
+// so one round of single slots fills every freed slot of a FAT folder. Elsewhere (exFAT) a name takes
+// a file entry, a stream entry and one entry for each 15 characters: names of 1, 2 and 3 such entries
+// (of 12, 30 and 45 characters), the longest first, fill the runs that one length alone would leave a
+// piece of at their end.
+std::vector<std::vector<size_t>> FreedSlotRounds(TFolderFormat format) {
+  if (format == TFolderFormat::Fat) return {{0}};
+  return {{0}, {30, 0}, {45, 30, 0}};
+}
+
+// What bounds the files of each length that a folder of a full drive is given: the folder itself. A
+// FAT folder holds at most 65,536 directory slots (an exFAT folder is held to as many); elsewhere a folder gets at most two for each of
+// its entries and 16 more (an entry's freed neighbours in the index, and the room of a block that
+// holds few). A full drive refuses the next file well before either.
+constexpr int64_t MostFatSlots = 65536;
+constexpr int64_t FreedFilesPerEntry = 2;
+constexpr int64_t FreedFilesAtLeast = 16;
+
+// Makes sweep files of each length in turn in the folder, each until the folder refuses one for want
+// of room or `most` are made, and keeps them open in `files`. False with the error when the folder
+// refused one for another reason.
+bool FillFreedSlots(const std::wstring& folder, const std::vector<size_t>& lengths, int64_t most,
+                    std::vector<TFileHandle>& files, DWORD& error) {
+  for (const size_t length : lengths) {
+    for (int64_t made = 0, attempts = 0; made < most;) {
+      TFileHandle file = MakeSweepFile(folder + (length == 0 ? SlotFileName() : NameSweepFileName({}, length)), error);
+      if (!file) {
+        if (error == ERROR_FILE_EXISTS && ++attempts < NameAttempts) continue;
+        if (RefusedForRoom(error)) break;
+        return false;
+      }
+      files.push_back(std::move(file));
+      ++made;
+      attempts = 0;
+    }
+  }
+  return true;
+}
+
+// The folders of the drive below its root (with their trailing backslashes), the root first, that a
+// sweep of freed names goes through: hidden and system folders too, never a link or what it leads to,
+// nor `skip` (a run's own folder) and the sweep's holding folders. Those that cannot be opened to be
+// listed go to `unreached`.
+std::vector<std::wstring> FoldersOfDrive(const std::wstring& root, const std::wstring& skip,
+                                         std::vector<std::wstring>& unreached) {
+  std::vector<std::wstring> folders, pending{root};
+  while (!pending.empty()) {
+    const std::wstring folder = std::move(pending.back());
+    pending.pop_back();
+    const TFileHandle listing(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!listing) {
+      unreached.push_back(folder);
+      continue;
+    }
+    folders.push_back(folder);
+    const size_t below = pending.size();
+    VelForEachFound(folder + L"*", [&](const WIN32_FIND_DATAW& found) {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsNameSweepFolderName(found.cFileName)) return;
+      const std::wstring path = folder + found.cFileName;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || LinkKindOf(path) != TLinkKind::None ||
+          SameName(path + L'\\', skip))
+        return;
+      pending.push_back(path + L'\\');
+    });
+    std::reverse(pending.begin() + static_cast<ptrdiff_t>(below), pending.end());  // in the listing's order
+  }
+  return folders;
+}
+
+// A sweep file's name after the lead, of the length or shorter: a host that keeps names in UTF-8
+// (Wine) takes no name of more bytes than the folder's longest name has characters, and a lead of
+// letters outside ASCII takes more than one each.
+std::wstring LedSweepFileName(const std::wstring& lead, size_t length) {
+  for (;; --length) {
+    std::wstring name = NameSweepFileName(lead, length);
+    if (length <= ShortestName ||
+        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0,
+                                                nullptr, nullptr)) <= length)
+      return name;
+  }
 }
 
 // The form under which a folder is noted: long, with its trailing backslash.
@@ -335,45 +432,46 @@ int64_t NameSweepFileCount(int64_t names) { return std::max(names, EntriesPerInd
 
 int64_t NameSweepFilesInFolder(int64_t names) { return std::max(names / NamesPerEntry, EntriesPerIndexBlock); }
 
-TShredder::TFolderToSweep& TShredder::NotedToSweep(const std::wstring& folder) {
-  const auto [noted, added] = FFoldersToSweep.try_emplace(SweepKey(folder));
+TNameSweep::TFolderToSweep& TNameSweep::Noted(const std::wstring& folder) {
+  const auto [noted, added] = FFolders.try_emplace(SweepKey(folder));
   if (added) noted->second.Identity = FileIdentityOf(noted->first);
   return noted->second;
 }
 
-void TShredder::NoteFolderToSweep(const std::wstring& folder, int64_t names) {
-  if (!FNameSweep || folder.empty()) return;
-  TFolderToSweep& noted = NotedToSweep(folder);
+void TNameSweep::NoteFolder(const std::wstring& folder, int64_t names) {
+  if (!FOn || folder.empty()) return;
+  TFolderToSweep& noted = Noted(folder);
   noted.InIndex += names;
   noted.Records += names;
 }
 
-void TShredder::NoteNameToSweep(const std::wstring& folder, const std::wstring& name) {
-  if (!FNameSweep || folder.empty()) return;
-  TFolderToSweep& noted = NotedToSweep(folder);
+void TNameSweep::NoteName(const std::wstring& folder, const std::wstring& name) {
+  if (!FOn || folder.empty()) return;
+  TFolderToSweep& noted = Noted(folder);
   ++noted.InIndex;
   ++noted.Records;
   noted.Destroyed.push_back(name);
 }
 
-void TShredder::SweepBeforeRemoval(const std::wstring& folder) {
-  if (!FNameSweep) return;
+void TNameSweep::SweepBeforeRemoval(const TOperationContext& context, const std::wstring& folder) {
+  if (!FOn) return;
   // The folder may have been noted under other forms of its name, and under the name it had before
   // the deletion step renamed it.
   const TFileIdentity identity = FileIdentityOf(folder);
   int64_t names = 0;
   std::vector<std::wstring> destroyed;
-  for (auto& [key, noted] : FFoldersToSweep) {
+  for (auto& [key, noted] : FFolders) {
     if (!noted.Identity.SameFile(identity)) continue;
     names += std::exchange(noted.InIndex, 0);
     for (std::wstring& name : std::exchange(noted.Destroyed, {})) destroyed.push_back(std::move(name));
   }
   if (names == 0) return;
   const int64_t count = NameSweepFilesInFolder(names);
-  if (SweepFolder(SweepKey(folder), count, count, destroyed, FSweptBeforeRemoval.Warnings)) ++FSweptBeforeRemoval.Swept;
+  if (SweepFolder(context, SweepKey(folder), count, count, destroyed, FSweptBeforeRemoval.Warnings))
+    ++FSweptBeforeRemoval.Swept;
 }
 
-TShredder::TNameSweepResult TShredder::SweepNames() {
+TNameSweepResult TNameSweep::Sweep(const TOperationContext& context) {
   // Each folder that is still there, with the names of its own and of the gone folders below it. One
   // folder may have been noted under its long and its short name: the file system's identity tells.
   // Destroyed names count only in the folder whose index held them.
@@ -385,7 +483,7 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
     std::vector<std::wstring> Destroyed;
   };
   std::vector<TSweep> sweeps;
-  for (auto& [noted, names] : std::exchange(FFoldersToSweep, {})) {
+  for (auto& [noted, names] : std::exchange(FFolders, {})) {
     std::wstring folder = noted;
     while (!folder.empty() && !VelDirExists(folder)) folder = ParentOf(folder);
     if (folder.empty()) continue;
@@ -407,22 +505,28 @@ TShredder::TNameSweepResult TShredder::SweepNames() {
   TNameSweepResult result = std::exchange(FSweptBeforeRemoval, {});
   for (const TSweep& sweep : sweeps) {
     const int64_t count = NameSweepFileCount(sweep.Records);
-    if (SweepFolder(sweep.Folder, count, std::min(count, NameSweepFilesInFolder(sweep.InIndex)), sweep.Destroyed,
+    if (SweepFolder(context, sweep.Folder, count, std::min(count, NameSweepFilesInFolder(sweep.InIndex)), sweep.Destroyed,
                     result.Warnings))
       ++result.Swept;
-    Pump();
+    context.Pump();
   }
   return result;
 }
 
-bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder,
-                            const std::vector<std::wstring>& destroyed, std::vector<std::wstring>& warnings) {
+bool TNameSweep::SweepFolder(const TOperationContext& context, const std::wstring& folder, int64_t count,
+                             int64_t inFolder, const std::vector<std::wstring>& destroyed,
+                             std::vector<std::wstring>& warnings, bool driveFull) {
   // First the files beside the destroyed names, then as many more of the folder's own as the room of
   // the names asks for (they sort after its entries), then those that only take freed records.
-  // On a FAT drive, last of the folder's own, those sized to the destroyed names.
-  const std::vector<std::wstring> leads = SweepLeads(folder, destroyed);
+  // On a FAT drive, last of the folder's own, those sized to the destroyed names. On a full drive,
+  // where the names are not known, a file after every entry of the index (FAT and exFAT keep no order), then
+  // the rounds that fill the freed slots.
+  const TFolderFormat format = FolderFormatOf(folder);
+  const bool slots = format != TFolderFormat::Index;
+  const std::vector<std::wstring> leads =
+      driveFull && slots ? std::vector<std::wstring>() : SweepLeads(folder, destroyed, driveFull);
   const size_t longest = LongNameLength(folder);
-  const std::vector<size_t> fitted = OnFatDrive(folder) ? FittedLengths(destroyed, longest) : std::vector<size_t>();
+  const std::vector<size_t> fitted = slots && !driveFull ? FittedLengths(destroyed, longest) : std::vector<size_t>();
   inFolder = std::max(inFolder, static_cast<int64_t>(leads.size())) + static_cast<int64_t>(fitted.size());
   const size_t fittedFrom = static_cast<size_t>(inFolder) - fitted.size();
   count = std::max(count, inFolder);
@@ -452,7 +556,7 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
       into = holder;
     }
     const std::wstring name = beyond >= 0          ? NameSweepFileName({}, HeldNameLength)
-                              : made < leads.size()  ? NameSweepFileName(leads[made], longest)
+                              : made < leads.size()  ? LedSweepFileName(leads[made], longest)
                               : made >= fittedFrom   ? (fitted[made - fittedFrom] == 0 ? SlotFileName()
                                                                                            : NameSweepFileName({}, fitted[made - fittedFrom]))
                                                      : NameSweepFileName({}, longest);
@@ -463,9 +567,21 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
     }
     files.push_back(std::move(file));
     attempts = 0;
-    if (files.size() % FilesPerPump == 0) Pump();
+    if (files.size() % FilesPerPump == 0) context.Pump();
   }
   const size_t made = files.size();
+  // On a full drive a folder that has no room left for one more is done.
+  const bool refusedForRoom = driveFull && RefusedForRoom(error);
+  bool filled = true;
+  if (driveFull) {
+    const int64_t most = slots ? MostFatSlots : FreedFilesPerEntry * static_cast<int64_t>(leads.size()) + FreedFilesAtLeast;
+    for (const std::vector<size_t>& round : FreedSlotRounds(format)) {
+      filled = FillFreedSlots(folder, round, most, files, error);
+      files.clear();
+      if (!filled) break;
+      context.Pump();
+    }
+  }
   files.clear();
 
   TSweepRemoval removal;
@@ -475,7 +591,7 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
         VelTranslateText(L"%1 has a name of the name sweep's but is not one of its own; it was left alone"),
         {ItemDisplayForm(path)}));
   const std::wstring shown = ItemDisplayForm(folder);
-  if (static_cast<int64_t>(made) < count) {
+  if ((static_cast<int64_t>(made) < count && !refusedForRoom) || !filled) {
     warnings.push_back(VelFillPlaceholders(VelTranslateText(L"the names in %1 could not be swept (%2 of %3 files made)"),
                                            {shown, static_cast<int64_t>(made), count}) +
                        L": " + SystemErrorText(error));
@@ -487,4 +603,43 @@ bool TShredder::SweepFolder(const std::wstring& folder, int64_t count, int64_t i
     return false;
   }
   return true;
+}
+
+void TNameSweep::SweepFreedNames(const TOperationContext& context, const std::wstring& root, const std::wstring& skip,
+                                 IShredProgress* dialog, const std::wstring& title, bool& userCancelled) {
+  if (!FOn) return;
+  std::vector<std::wstring> unreached;
+  const std::vector<std::wstring> folders = FoldersOfDrive(SweepKey(root), SweepKey(skip), unreached);
+  const int64_t total = static_cast<int64_t>(folders.size());
+  if (dialog) dialog->SetProgressBounds(0, total);
+  for (int64_t k = 0; k < total; ++k) {
+    if (dialog) {
+      dialog->SetProgressTitle(title + L" - " +
+                               VelFillPlaceholders(VelTranslateText(L"names: folder %1 of %2"), {k + 1, total}));
+      dialog->SetProgressPosition(k);
+    }
+    if (SweepFolder(context, folders[static_cast<size_t>(k)], 0, 0, {}, FSweptBeforeRemoval.Warnings, true))
+      ++FSweptBeforeRemoval.Swept;
+    context.Pump();
+    // A cancel stops the run once the folder that it came in is done (every file of the sweep went
+    // with it), also after the last folder: nothing after this part asks again before the run ends.
+    context.CheckForUserCancel(nullptr, dialog, userCancelled);
+  }
+  if (dialog) dialog->SetProgressPosition(total);
+  for (std::wstring& folder : unreached) FSweptBeforeRemoval.Unreached.push_back(ItemDisplayForm(folder));
+}
+
+void TShredder::NoteFolderToSweep(const std::wstring& folder, int64_t names) { FNameSweep.NoteFolder(folder, names); }
+
+void TShredder::NoteNameToSweep(const std::wstring& folder, const std::wstring& name) { FNameSweep.NoteName(folder, name); }
+
+void TShredder::SweepBeforeRemoval(const std::wstring& folder) {
+  FNameSweep.SweepBeforeRemoval(TOperationContext(*this), folder);
+}
+
+TShredder::TNameSweepResult TShredder::SweepNames() {
+  TOperationScope operation(*this);
+  FOutcome.Sweep = FNameSweep.Sweep(TOperationContext(*this));
+  operation.Ends(srSuccess);
+  return FOutcome.Sweep;
 }

@@ -12,20 +12,3 @@ void CheckForUserCancel(TShredder& shredder, IShredProgress* ownDlg, IShredProgr
   }
   if (cancel) throw EUserCancel();
 }
-
-TShredResult GuardedStep(TShredOutcome& outcome, const std::function<TShredResult()>& step,
-                         const std::wstring& failureText, const std::wstring& path) {
-  try {
-    return step();
-  } catch (const EUserCancel& e) {
-    outcome.Reason = e.Message();
-    return srUserCancel;
-  } catch (const std::exception& e) {
-    // Anything else (a host's handler that threw, no memory for a block) left the work unfinished:
-    // that is an error, not a cancel.
-    outcome.NoteFailure(failureText, path, ExceptionText(e));
-  } catch (...) {
-    outcome.NoteFailure(failureText, path);
-  }
-  return srError;
-}

@@ -23,12 +23,6 @@
 // asks to stop.
 void CheckForUserCancel(TShredder& shredder, IShredProgress* ownDlg, IShredProgress* progressDlg, bool& userCancelled);
 
-// Runs a step of an operation and gives its result; srUserCancel, with the cancel's text as the reason,
-// for the user's cancel; srError with the failure text ("%1" the path) and the exception's message for
-// any other exception, foreign ones included. Nothing that the step throws goes further.
-TShredResult GuardedStep(TShredOutcome& outcome, const std::function<TShredResult()>& step,
-                         const std::wstring& failureText, const std::wstring& path);
-
 class TOperationContext {
 public:
   explicit TOperationContext(TShredder& shredder) : FShredder(shredder), FSettings(shredder.FSettings) {}
@@ -97,6 +91,12 @@ public:
     FShredder.NoteNameToSweep(folder, name);
   }
   void SweepBeforeRemoval(const std::wstring& folder) const { FShredder.SweepBeforeRemoval(folder); }
+  // The free-space run and the name sweep
+  // The shredder's sweep of the deleted files' names on a full drive (see TNameSweep::SweepFreedNames).
+  void SweepFreedNames(const std::wstring& root, const std::wstring& skip, IShredProgress* dialog,
+                       const std::wstring& title, bool& userCancelled) const {
+    FShredder.FNameSweep.SweepFreedNames(*this, root, skip, dialog, title, userCancelled);
+  }
 
 private:
   TShredder& FShredder;

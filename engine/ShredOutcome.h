@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,14 @@ enum class TItemPlace : uint8_t {
   Gone,
 };
 
+// What a name sweep did: how many folders it swept, and for each folder it could not sweep, why.
+struct TNameSweepResult {
+  int32_t Swept = 0;
+  std::vector<std::wstring> Warnings;
+  // The folders that a free-space run could not open to sweep their freed names.
+  std::vector<std::wstring> Unreached;
+};
+
 // The outcome of a public operation, from its start to its end, with the operations it called.
 struct TShredOutcome {
   // srSuccess when everything was done, srError when something failed (also while it runs, and when
@@ -80,6 +89,11 @@ struct TShredOutcome {
   // What was found but left alone, one text each; see TShredder::LeftAlone.
   std::vector<std::wstring> Warnings;
   TRegistryCounts Registry;
+  // Bytes of free space that the file system held back from a free-space run (and from every other
+  // program), which therefore could not be overwritten; 0 after a failure.
+  int64_t Reserve = 0;
+  // What the name sweep did (see TShredder::SweepNames).
+  TNameSweepResult Sweep;
 
   // Takes in what a step of the operation did: its reason and where it left the item, its counts,
   // warnings and failed files added to these; the step's result.
@@ -96,6 +110,11 @@ struct TShredOutcome {
   // the system's text of the error code.
   void NoteFailure(const std::wstring& text, const std::wstring& path, const std::wstring& why = {});
   void NoteFailure(const std::wstring& text, const std::wstring& path, unsigned long error);
+  // Runs a step of the operation: its result (it notes its own failures), srUserCancel for the user's
+  // cancel, srError with the failure text ("%1" the path) and the exception's message for any other
+  // exception, foreign ones included.
+  TShredResult Guarded(const std::function<TShredResult()>& step, const std::wstring& failureText,
+                       const std::wstring& path);
 
   // Whether the operation succeeded with every item overwrite read back as written (and there was one).
   bool Verified() const { return Result == srSuccess && Counts.Verified > 0 && Counts.Unverified == 0; }

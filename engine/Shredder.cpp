@@ -209,15 +209,6 @@ std::wstring TShredder::ShortFormOf(const std::wstring& path) {
   return known->second + L"\\" + name;
 }
 
-TShredResult TShredder::Guarded(const std::function<bool()>& step, const std::wstring& failureText,
-                                 const std::wstring& path) {
-  return GuardedStep(FOutcome, [&] { return step() ? srSuccess : srError; }, failureText, path);
-}
-
-TShredResult TShredder::HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument) {
-  return ::HandToProgram(FOutcome, commandTemplate, argument);
-}
-
 std::wstring TShredder::HostFormOfFolder(const std::wstring& folder) {
   // Outside an operation nothing is kept, so every answer is fresh.
   if (FOperationDepth == 0) return WineHostFormOf(folder);

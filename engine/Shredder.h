@@ -16,6 +16,7 @@
 #include "base/Progress.h"
 #include "engine/EngineSupport.h"
 #include "engine/FileIo.h"
+#include "engine/NameSweep.h"
 #include "engine/Removal.h"
 #include "engine/ShredOutcome.h"
 #include "engine/ShredSettings.h"
@@ -194,7 +195,7 @@ public:
   static std::wstring HardLinksReason(const std::wstring& path, int64_t otherNames);
   // Bytes of free space that the file system held back from the most recent OverwriteDriveFreeSpace
   // (and from every other program), which therefore could not be overwritten; 0 after a failure.
-  int64_t FreeSpaceReserve() const { return FFreeSpaceReserve; }
+  int64_t FreeSpaceReserve() const { return FOutcome.Reserve; }
   // What a person is told of such a reserve: "N MiB held in reserve by the file system could not be
   // overwritten".
   static std::wstring FreeSpaceReserveText(int64_t bytes);
@@ -209,13 +210,10 @@ public:
   const std::wstring& LeftAs() const { return FOutcome.LeftAs; }
 
   // Whether the folders in which the deletion step renamed items are noted for SweepNames. On by default.
-  bool NameSweep() const { return FNameSweep; }
-  void SetNameSweep(bool value) { FNameSweep = value; }
-  // What SweepNames did: how many folders it swept, and for each folder it could not sweep, why.
-  struct TNameSweepResult {
-    int32_t Swept = 0;
-    std::vector<std::wstring> Warnings;
-  };
+  bool NameSweep() const { return FNameSweep.On(); }
+  void SetNameSweep(bool value) { FNameSweep.SetOn(value); }
+  // What SweepNames did (ShredOutcome.h).
+  using TNameSweepResult = ::TNameSweepResult;
 
   // Result of the most recent item overwrite (with the deletion step that followed it), as the outcome
   // of its operation said it; 0 before the first.
@@ -297,49 +295,15 @@ public:
 
 private:
   friend class TOperationContext;
-  // One free-space run's state (FreeSpace.cpp).
-  struct TFreeSpaceRun;
-  // The start of a free-space run: no other run on the drive, leftovers of crashed runs removed, the
-  // run's folder made and its lock taken; false (with the reason noted) when it cannot start.
-  bool OpenFreeSpaceRun(TFreeSpaceRun& run);
-  // The two rounds of fillers and the record tree, with the progress shown unless silent; false when
-  // a step failed. Throws the user's cancel.
-  bool FillAndOverwriteFreeSpace(TFreeSpaceRun& run, bool silent);
-  // Removes everything the run made, its folder last; after a fill that went through (`filled`), the
-  // rest of the owner mark's cluster is overwritten first. False (with the reason noted) when
-  // something stays or that overwrite failed.
-  bool CloseFreeSpaceRun(TFreeSpaceRun& run, bool filled);
-  // Fills the drive with fillers of the size (the last one until the drive refuses), each overwritten
-  // with the method; false when a step failed. Throws the user's cancel.
-  bool FillFreeSpace(TFreeSpaceRun& run, int64_t fillerSize);
-  // On a full drive, makes a tree of small folders and files until the drive refuses one: each takes a
-  // free record of the file system's own table (NTFS keeps small files inside their record, where no
-  // filler reaches). Throws the user's cancel.
-  void TakeFreeRecords(TFreeSpaceRun& run);
-  // Removes the run's fillers through the deletion step; false when one stays.
-  bool RemoveFillers(TFreeSpaceRun& run);
   // Takes over what an operation of a class of its own did (TShredOutcome::Take), and the result of its
   // last item overwrite; its result.
   TShredResult TakeOutcome(const TShredOutcome& done);
   // Runs an operation of a class of its own as a public operation: in an operation scope, with a
   // context of the shredder, its outcome taken over; its result.
   TShredResult RunOperation(const std::function<TShredOutcome(const TOperationContext&)>& operation);
-  // Runs a step of an operation: srSuccess or srError as it says (it notes its own failures), srUserCancel
-  // for the user's cancel, srError with the failure text ("%1" the path) and the exception's message
-  // for any other exception, foreign ones included.
-  TShredResult Guarded(const std::function<bool()>& step, const std::wstring& failureText, const std::wstring& path);
-  // Sweeps one folder (with its trailing backslash) with `count` files, of which `inFolder` go into the
-  // folder itself, some beside each of the destroyed names; false with the warning when it could not
-  // be swept in full. Its warnings (also for entries of the sweep's names that it left alone) are added.
-  bool SweepFolder(const std::wstring& folder, int64_t count, int64_t inFolder, const std::vector<std::wstring>& destroyed,
-                   std::vector<std::wstring>& warnings);
-  // The noted entry of the folder, made when there is none.
-  struct TFolderToSweep;
-  TFolderToSweep& NotedToSweep(const std::wstring& folder);
-  // Notes the name of an item of the folder that the deletion step renames.
+  // Notes the name of an item of the folder that the deletion step renames (NameSweep.h).
   void NoteNameToSweep(const std::wstring& folder, const std::wstring& name);
-  // Sweeps the index of a folder that the deletion step emptied, just before it is removed: once the
-  // folder is gone, its index blocks are free space that no sweep reaches.
+  // Sweeps the index of a folder that the deletion step emptied, just before it is removed (NameSweep.h).
   void SweepBeforeRemoval(const std::wstring& folder);
   // Shows an operation's progress unless it is silent; null when nothing is shown.
   std::unique_ptr<IShredProgress> ShowProgress(bool silent, TProgressKind kind, const std::wstring& title = {},
@@ -355,8 +319,6 @@ private:
   // would lead to another item), with the short form of each folder asked once within the current
   // operation and none asked of a name that is its own.
   std::wstring ShortFormOf(const std::wstring& path);
-  // Starts an external shredding program for one item (see ItemDestruction.h).
-  TShredResult HandToProgram(const std::wstring& commandTemplate, const std::wstring& argument);
   // Wine's own form of the folder's host path (WineHostFormOf), asked once per folder within the current
   // operation.
   std::wstring HostFormOfFolder(const std::wstring& folder);
@@ -382,18 +344,8 @@ private:
   TShredResult FLastIntShredResult = static_cast<TShredResult>(0);
   TShredOutcome FOutcome;
   TOverwriteCounts FTotals;
-  int64_t FFreeSpaceReserve = 0;
   int FOperationDepth = 0;
-  bool FNameSweep = true;
-  // What is noted for the sweep of one folder.
-  struct TFolderToSweep {
-    int64_t InIndex = 0;  // names that left the folder's index since it was last swept
-    int64_t Records = 0;  // file records freed by the items of the folder and of the folders below it
-    std::vector<std::wstring> Destroyed;  // the names that left the index since it was last swept
-    ShredderSupport::TFileIdentity Identity;  // the folder's, when it was first noted
-  };
-  std::map<std::wstring, TFolderToSweep> FFoldersToSweep;  // by folder (\\?\ form, trailing backslash)
-  TNameSweepResult FSweptBeforeRemoval;  // what the sweeps of destroyed folders did since the last SweepNames
+  TNameSweep FNameSweep;  // its notes live from one operation to the next until SweepNames
   std::map<wchar_t, uint32_t> FClusterSizes;  // by drive letter, for the current operation only
   std::map<std::wstring, std::wstring> FShortFolders;  // short forms by folder, for the current operation only
   ShredderSupport::TFolderPaths FFolderPaths;  // full paths by folder, for the current operation only

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Free space and drive slack on real ext4 and NTFS images through brisan-cli:
 # - markers of files deleted without shredding are gone from the raw image after free-space, the
-#   temporary folder is gone and the files that were kept are unchanged;
+#   temporary folder is gone and the files that were kept are unchanged; on ext4 with --no-name-sweep,
+#   which leaves the names part out (no folder is swept), on NTFS with it (every folder is);
 # - marker bytes behind the ends of files are gone after drive-slack, while every file keeps its
 #   contents, length, mode and last-write time.
 # Argument: the build directory.
@@ -28,9 +29,15 @@ for fs in ext4 ntfs; do
   for i in 1 2 3; do [ "$(count_marker "$WORK/$fs.img" "$fs-deleted$i")" -gt 0 ] || fail "$fs: deleted$i not on the image"; done
   rm "$mnt"/deleted*.bin; sync
   before=$(snapshot "$mnt")
-  out=$(brisan_cli --method zeros free-space "$letter:" 2>&1); rc=$?
+  if [ $fs = ext4 ]; then names=--no-name-sweep; else names=; fi
+  out=$(brisan_cli --method zeros $names free-space "$letter:" 2>&1); rc=$?
   echo "$out"
   [ $rc -eq 0 ] || fail "$fs: free-space exited $rc: $out"
+  if [ -n "$names" ]; then
+    ! grep -q 'names' <<<"$out" || fail "$fs: free-space $names swept names: $(grep 'names' <<<"$out" | head -n 2)"
+  else
+    grep -q -x 'names swept in [1-9][0-9]* folders' <<<"$out" || fail "$fs: free-space swept no folder: $out"
+  fi
   [ -z "$(find "$mnt" -maxdepth 1 -name '~STUfree*')" ] || fail "$fs: the temporary folder is left"
   [ "$(snapshot "$mnt")" = "$before" ] || fail "$fs: kept files changed"
   free=$(df --output=avail -B1 "$mnt" | tail -n 1)

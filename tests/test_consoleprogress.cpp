@@ -1,8 +1,12 @@
 // The command-line program's progress line: what it says of an operation at a point in time.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <memory>
 #include <string>
 
+#include "base/Handles.h"
 #include "cli/ConsoleProgress.h"
 
 namespace {
@@ -43,6 +47,33 @@ TEST(ProgressLine, SaysWhatHowFarHowFastAndHowLongItWillStillTake) {
   const std::wstring cut = ProgressLineText(longName, TProgressKind::Item, 50 * MB, 100 * MB, 5.0, 79);
   EXPECT_EQ(cut.size(), 79u);
   EXPECT_EQ(cut, L"Shredding (Gutmann pass ...g folder name\\report.docx  50%  10.0 MB/s  0:05 left");
+}
+
+// Every title the line is given is drawn, however soon after the last drawing it comes: the steps of
+// a run that go faster than the line is redrawn (the folders of a free-space run's name part) are
+// still each named.
+TEST(ProgressLine, DrawsEachNewTitleAtOnce) {
+  HANDLE read = nullptr, write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
+  const TFileHandle reader(read), writer(write);
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  SetStdHandle(STD_ERROR_HANDLE, writer.Get());
+  {
+    const std::unique_ptr<IShredProgress> line = ConsoleProgressLine().Show(TProgressKind::FreeSpace, L"start", 10);
+    for (int k = 1; k <= 3; ++k) {
+      line->SetProgressTitle(L"folder " + std::to_wstring(k));
+      line->SetProgressPosition(k);
+    }
+  }
+  SetStdHandle(STD_ERROR_HANDLE, error);
+  std::string drawn(1 << 16, '\0');
+  DWORD count = 0;
+  ASSERT_TRUE(ReadFile(reader.Get(), drawn.data(), static_cast<DWORD>(drawn.size()), &count, nullptr));
+  drawn.resize(count);
+  for (const char* title : {"start", "folder 1", "folder 2", "folder 3"}) {
+    SCOPED_TRACE(title);
+    EXPECT_NE(drawn.find(title), std::string::npos) << drawn;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/perl
 # Reads a FAT32 or exFAT image as a forensic tool would and prints what its directory entries, in
-# use or freed, still tell of names. Usage: dirslots.pl IMAGE GONE
+# use or freed, still tell of names. Usage: dirslots.pl IMAGE GONE [KEPT]
+#   KEPT  names of files that stay (one a line, UTF-8): a piece that one of them has too tells nothing
 #   GONE  names that must be gone (one a line, UTF-8): each one that some entry still holds is printed
 #         as "left<TAB>name<TAB>where", where is "long-name" (the whole name, rebuilt from the pieces of
 #         consecutive entries), "piece" (one entry's piece of it: 13 characters on FAT, 15 on exFAT) or
@@ -13,7 +14,7 @@ use strict;
 use warnings;
 use Encode;
 
-my ($image, $gone) = @ARGV;
+my ($image, $gone, $kept) = @ARGV;
 open my $in, '<:raw', $image or die "$image: $!";
 local $/;
 my $data = <$in>;
@@ -92,12 +93,15 @@ sub shortTail {
   return substr($basis, 1);
 }
 
+sub piecesOf { my $name = shift; return map { substr($name, $_ * $pieceLength, $pieceLength) } 0 .. int((length($name) - 1) / $pieceLength); }
+my %keptPieces = map { $_ => 1 } map { piecesOf($_) } ($kept ? lines($kept) : ());
+
 binmode STDOUT, ':encoding(UTF-8)';
 my %wholes = map { $_ => 1 } @names;
 for my $name (lines($gone)) {
   my @where;
   push @where, 'long-name' if grep { index($_, $name) >= 0 } @names;
-  my @own = grep { length >= 5 } map { substr($name, $_ * $pieceLength, $pieceLength) } 0 .. int((length($name) - 1) / $pieceLength);
+  my @own = grep { length >= 5 && !$keptPieces{$_} } piecesOf($name);
   my %found = map { $_ => 1 } @pieces;
   push @where, 'piece' if !@where && grep { $found{$_} } @own;
   my $tail = shortTail($name);
