@@ -82,6 +82,8 @@ private:
     std::vector<std::wstring> Destroyed;  // the names that left the index since it was last swept
     ShredderSupport::TFileIdentity Identity;  // the folder's, when it was first noted
   };
+  // The form under which a folder is noted: long, with its trailing backslash.
+  static std::wstring SweepKey(const std::wstring& folder);
   // The noted entry of the folder, made when there is none.
   TFolderToSweep& Noted(const std::wstring& folder);
   // Sweeps one folder (with its trailing backslash) with `count` files, of which `inFolder` go into the
