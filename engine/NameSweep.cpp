@@ -251,11 +251,21 @@ bool TNameSweep::SweepFolder(const TOperationContext& context, const std::wstrin
   // On a FAT drive, last of the folder's own, those sized to the destroyed names. On a full drive,
   // where the names are not known, a file after every entry of the index (FAT and exFAT keep no order), then
   // the rounds that fill the freed slots.
+  // One file first, made and closed again: a folder that takes new files but refuses their removal
+  // (append-only) would keep every file of the sweep. Where that one stays, the folder is not swept,
+  // and the next sweep of the folder removes it when it can.
+  const size_t longest = LongNameLength(folder);
+  if (SweepFileStays(folder + NameSweepFileName({}, longest))) {
+    warnings.push_back(VelFillPlaceholders(
+        VelTranslateText(L"the names in %1 were not swept: the folder keeps the files made in it (an empty file of "
+                         L"the name sweep stays there)"),
+        {ItemDisplayForm(folder)}));
+    return false;
+  }
   const TFolderFormat format = FolderFormatOf(folder);
   const bool slots = format != TFolderFormat::Index;
   const std::vector<std::wstring> leads =
       driveFull && slots ? std::vector<std::wstring>() : SweepLeads(folder, destroyed, driveFull);
-  const size_t longest = LongNameLength(folder);
   const std::vector<size_t> fitted = slots && !driveFull ? FittedLengths(destroyed, longest) : std::vector<size_t>();
   inFolder = std::max(inFolder, static_cast<int64_t>(leads.size())) + static_cast<int64_t>(fitted.size());
   const size_t fittedFrom = static_cast<size_t>(inFolder) - fitted.size();

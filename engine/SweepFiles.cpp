@@ -199,3 +199,9 @@ bool IsNameSweepFolderName(const std::wstring& name) {
   return name.size() == mark + 1 + FolderNameCapitals && name.starts_with(NameSweepPrefix) && name[mark] == FolderMark &&
          std::all_of(name.begin() + static_cast<ptrdiff_t>(mark) + 1, name.end(), IsCapital);
 }
+
+bool SweepFileStays(const std::wstring& path) {
+  DWORD error = ERROR_SUCCESS;
+  if (const TFileHandle file = MakeSweepFile(path, error); !file) return false;
+  return !EntryGone(path);
+}

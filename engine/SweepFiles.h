@@ -44,6 +44,11 @@ std::wstring LedSweepFileName(const std::wstring& lead, size_t length);
 // name, which in a folder of thousands of entries costs more than the rest of the sweep.
 TFileHandle MakeSweepFile(const std::wstring& path, DWORD& error);
 
+// Makes a sweep file at the path and closes it again: true when it did not go with its handle (the
+// folder takes new files but refuses to remove them). False also when it could not be made, which
+// the sweep's own making then meets and tells.
+bool SweepFileStays(const std::wstring& path);
+
 // The name of a sweep file of a single FAT directory slot.
 std::wstring SlotFileName();
 

@@ -10,9 +10,9 @@ scratch=$BUILD_DIR/scratch/cli-test
 chattr -a "$scratch/held" 2>/dev/null; rm -rf "$scratch"; mkdir -p "$scratch/folder/sub"
 trap 'chattr -a "$scratch/held" 2>/dev/null; rm -rf "$scratch"' EXIT
 
-expect() {  # expect CODE TEXT ARGS...: the exit code and a piece of the output
+expect() {  # expect CODE TEXT ARGS...: the exit code and a piece of the output, which stays in $out
   local code=$1 text=$2; shift 2
-  local out rc
+  local rc
   out=$(brisan_cli "$@" 2>&1 </dev/null); rc=$?
   [ $rc -eq "$code" ] || fail "brisan-cli $* exited $rc, not $code: $out"
   [[ $out == *"$text"* ]] || fail "brisan-cli $* did not say '$text': $out"
@@ -35,19 +35,30 @@ expect 1 "failed: S:\\cli-test\\missing.txt (no such file or folder)" shred 'S:\
 
 # A file in a folder that takes no renames or removals (append-only, which the host sets as root on
 # ext4): it is overwritten and emptied all the same, but it stays under its own name, and the line,
-# the exit status and the record say that it failed. Nothing at all can be removed from such a folder.
+# the exit status and the record say that it failed. Nothing at all can be removed from such a folder:
+# the name sweep tries one file there first, and when that one stays it leaves the folder with a
+# warning that says so, not with a file for every name it would have swept.
 mkdir -p "$scratch/held"
 echo secret-of-the-held-file > "$scratch/held/doc.txt"
 if chattr +a "$scratch/held" 2>/dev/null; then
   expect 1 'failed: S:\cli-test\held\doc.txt (S:\cli-test\held\doc.txt is still there' \
     --report 'S:\cli-test\held.jsonl' shred 'S:\cli-test\held\doc.txt'
   chattr -a "$scratch/held"
-  # Beside it, only the name sweep's files, which the folder keeps as it keeps the file.
+  [[ $out == *'warning: the names in S:\cli-test\held'*' were not swept: the folder keeps the files made in it'* ]] ||
+    fail "no warning that the held folder keeps the sweep's files: $out"
+  [[ $out == *"empty files of the name sweep stay"* ]] && fail "the sweep went on in the held folder: $out"
+  # Beside it, at most the one file of the name sweep that the folder kept.
   [ -e "$scratch/held/doc.txt" ] && [ -z "$(ls "$scratch/held" | grep -v -x -e doc.txt -e '!\?~STUsweep.*')" ] ||
     fail "the held file is not alone under its own name: $(ls "$scratch/held")"
+  kept=$(ls "$scratch/held" | grep -c '~STUsweep')
+  [ "$kept" -le 1 ] || fail "$kept files of the name sweep stay in the held folder: $(ls "$scratch/held")"
   grep -q secret-of-the-held-file "$scratch/held/doc.txt" && fail "the held file was not overwritten"
   grep -q '"result":"failed".*"left_as":"S:\\\\cli-test\\\\held\\\\doc.txt"' "$scratch/held.jsonl" ||
     fail "the record of the held file: $(cat "$scratch/held.jsonl")"
+  # Once the folder takes removals again, shredding the file there leaves it empty: the sweep of the
+  # folder removes the file that the last one left.
+  expect 0 "1 shredded, 0 failed" shred 'S:\cli-test\held\doc.txt'
+  [ -z "$(ls -A "$scratch/held")" ] || fail "the held folder is not empty after its file went: $(ls -A "$scratch/held")"
   rm -rf "$scratch/held"
 else
   echo "note: the scratch drive takes no append-only folder (chattr +a needs root and ext4): that case did not run"
