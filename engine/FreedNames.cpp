@@ -8,8 +8,8 @@
 #include "base/Veli18n.h"
 #include "engine/EngineSupport.h"
 #include "engine/NameSweep.h"
-#include "engine/SweepFiles.h"
 #include "engine/OperationContext.h"
+#include "engine/SweepFiles.h"
 #include "util/ItemPath.h"
 
 using namespace ShredderSupport;
@@ -28,9 +28,9 @@ std::vector<std::vector<size_t>> FreedSlotRounds(TFolderFormat format) {
 }
 
 // What bounds the files of each length that a folder of a full drive is given: the folder itself. A
-// FAT folder holds at most 65,536 directory slots (an exFAT folder is held to as many); elsewhere a folder gets at most two for each of
-// its entries and 16 more (an entry's freed neighbours in the index, and the room of a block that
-// holds few). A full drive refuses the next file well before either.
+// FAT folder holds at most 65,536 directory slots (an exFAT folder is held to as many); elsewhere a
+// folder gets at most two for each of its entries and 16 more (an entry's freed neighbours in the
+// index, and the room of a block that holds few). A full drive refuses the next file well before either.
 constexpr int64_t MostFatSlots = 65536;
 constexpr int64_t FreedFilesPerEntry = 2;
 constexpr int64_t FreedFilesAtLeast = 16;
@@ -55,7 +55,6 @@ bool FillFreedSlots(const std::wstring& folder, const std::vector<size_t>& lengt
   }
   return true;
 }
-
 
 // The folders of the drive below its root (with their trailing backslashes), the root first, that a
 // sweep of freed names goes through: hidden and system folders too, never a link or what it leads to,
